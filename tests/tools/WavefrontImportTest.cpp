@@ -1,0 +1,263 @@
+// Runs the real wavefront-import on files and reads what it wrote.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "RunProgram.hpp"
+#include "TrovFile.hpp"
+
+using namespace trovtest;
+
+namespace
+{
+const std::string kProgram = WAVEFRONT_IMPORT;
+const std::string kExample = EXAMPLES_DIR "/ship.obj";
+
+class WavefrontImport : public ::testing::Test
+{
+protected:
+    void SetUp() override { dir = MakeTempDir(); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    RunResult Convert(const std::string& name, const std::string& obj, long fileSizeLimit = 0)
+    {
+        WriteText(dir + "/" + name, obj);
+        return RunProgram(kProgram, {name}, dir, fileSizeLimit);
+    }
+
+    TrovFile ReadModel(const std::string& name)
+    {
+        TrovFile file;
+        std::string error;
+        EXPECT_TRUE(ParseTrov(ReadBytes(dir + "/" + name), file, error)) << error;
+        return file;
+    }
+
+    std::string dir;
+};
+
+std::string Positions(int count)
+{
+    std::ostringstream s;
+    for (int i = 0; i < count; ++i)
+    {
+        s << "v " << i << " " << (i % 7) << " " << (i % 3) << "\n";
+    }
+    return s.str();
+}
+}
+
+TEST_F(WavefrontImport, ConvertsTheShippedExample)
+{
+    std::filesystem::copy_file(kExample, dir + "/ship.obj");
+    const RunResult r = RunProgram(kProgram, {"ship.obj"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Converting... ");
+    EXPECT_EQ(r.out, "Reading meshes.\nWrote ship.trov\n");
+
+    const TrovFile file = ReadModel("ship.trov");
+    EXPECT_EQ(file.tag, "t9");
+    ASSERT_EQ(file.meshes.size(), 3u);
+    EXPECT_EQ(file.meshes[0].name, "Hull");
+    EXPECT_EQ(file.meshes[1].name, "Mast");
+    EXPECT_EQ(file.meshes[2].name, "Sail");
+    EXPECT_EQ(file.boxMin, (std::array<float, 3>{-1.5f, 0, -3}));
+    EXPECT_EQ(file.boxMax, (std::array<float, 3>{1.5f, 5.2f, 3}));
+    for (const TrovMesh& m : file.meshes)
+    {
+        EXPECT_EQ(m.faceNormals.size(), m.triangles.size());
+        EXPECT_EQ(m.skinned, 0);
+        EXPECT_TRUE(m.animations.empty());
+        for (const auto& v : m.vertices)
+        {
+            EXPECT_TRUE(v[11] == 1 || v[11] == -1) << "handedness";
+            EXPECT_EQ((std::array<float, 4>{v[12], v[13], v[14], v[15]}), (std::array<float, 4>{0, 0, 0, 1}));
+        }
+        for (const auto& t : m.triangles)
+        {
+            for (uint16_t i : t)
+            {
+                EXPECT_LT(i, m.vertices.size());
+            }
+        }
+    }
+    // Six quads of two triangles; a corner reuses only a vertex that an earlier
+    // triangle holds in the same slot, so each quad keeps six vertices.
+    EXPECT_EQ(file.meshes[0].triangles.size(), 12u);
+    EXPECT_EQ(file.meshes[0].vertices.size(), 36u);
+    EXPECT_EQ(file.meshes[2].triangles.size(), 3u);
+}
+
+TEST_F(WavefrontImport, ReportsGeneratedNormalsAndDegenerateMappingOnStdout)
+{
+    const RunResult r = Convert("flat.OBJ", "v 0 0 0\nv 1 0 0\nv 0 1 0\ng tri\nf 1 2 3\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Warning: The file doesn't contain normals. Generating...\nReading meshes.\n\n"
+              "Warning: Degenerate UV map in mesh tri.  Author needs to separate texture points.\n"
+              "Wrote flat.trov\n");
+    const TrovFile file = ReadModel("flat.trov");
+    ASSERT_EQ(file.meshes.size(), 1u);
+    const auto& v = file.meshes[0].vertices[0];
+    EXPECT_EQ((std::array<float, 3>{v[5], v[6], v[7]}), (std::array<float, 3>{0, 0, 1}));
+    EXPECT_EQ((std::array<float, 4>{v[8], v[9], v[10], v[11]}), (std::array<float, 4>{1, 0, 0, 1}));
+}
+
+TEST_F(WavefrontImport, LeavesOutGroupsWithoutFaces)
+{
+    const RunResult r =
+        Convert("scene.obj", "o Empty\nv 0 0 0\nv 1 0 0\nv 0 1 0\no Tri\ng default\nf 1 2 3\ng Points\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "Warning: The file doesn't contain normals. Generating...\nReading meshes.\n"
+              "Warning: Mesh Empty has no faces; it is left out.\n"
+              "Warning: Mesh Tri has no faces; it is left out.\n"
+              "Warning: Mesh Points has no faces; it is left out.\n\n"
+              "Warning: Degenerate UV map in mesh default.  Author needs to separate texture points.\n"
+              "Wrote scene.trov\n");
+    const TrovFile file = ReadModel("scene.trov");
+    ASSERT_EQ(file.meshes.size(), 1u);
+    EXPECT_EQ(file.meshes[0].name, "default");
+}
+
+TEST_F(WavefrontImport, ObjectsBeyond16BitFileIndicesConvert)
+{
+    // 70000 positions in the file, but each object uses only three of them.
+    const RunResult r = Convert("many.obj", Positions(70000) + "vn 0 0 1\no A\nf 1//1 2//1 3//1\n"
+                                                               "o B\nf 69998//1 69999//1 -1//1\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    const TrovFile file = ReadModel("many.trov");
+    ASSERT_EQ(file.meshes.size(), 2u);
+    EXPECT_EQ(file.meshes[1].vertices[0][0], 69997);
+    EXPECT_EQ(file.meshes[1].vertices[2][0], 69999);
+}
+
+TEST_F(WavefrontImport, FailedRunKeepsTheEarlierModelFile)
+{
+    WriteText(dir + "/ship.trov", "earlier model");
+    const RunResult r = Convert("ship.obj", "g empty\nv 0 0 0\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Slurp(dir + "/ship.trov"), "earlier model");
+    EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"ship.obj", "ship.trov"}));
+}
+
+TEST_F(WavefrontImport, WriteFailureIsReported)
+{
+    std::filesystem::copy_file(kExample, dir + "/ship.obj");
+    const RunResult full = RunProgram(kProgram, {"ship.obj"}, dir, 2000);
+    EXPECT_EQ(full.status, 1);
+    EXPECT_EQ(full.err, "Converting... Couldn't write file ship.trov\n");
+    EXPECT_EQ(full.out.find("Wrote"), std::string::npos);
+    EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"ship.obj"}));
+}
+
+namespace
+{
+struct ErrorCase
+{
+    const char* label;
+    std::vector<std::string> args;
+    std::string fileName;
+    std::string contents;
+    std::string expectedErr;
+};
+
+std::string LongName()
+{
+    return std::string(248, 'n') + ".obj";
+}
+}
+
+TEST_F(WavefrontImport, EveryRefusalIsOneLineAndStatusOne)
+{
+    const std::string tri = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+    const std::vector<ErrorCase> cases = {
+        {"no argument", {}, "", "", "Usage: ./wavefront-import file.obj\n"},
+        {"two arguments", {"a.obj", "b.obj"}, "", "", "Usage: ./wavefront-import file.obj\n"},
+        {"missing file", {"missing.obj"}, "", "", "Couldn't open file missing.obj\n"},
+        {"directory", {"."}, "", "", "Couldn't open file .\n"},
+        {"other extension", {"ship.txt"}, "ship.txt", tri, "Converting... ship.txt is not .obj!\n"},
+        {"mixed-case extension", {"ship.Obj"}, "ship.Obj", tri, "Converting... ship.Obj is not .obj!\n"},
+        {"two-character path", {"ab"}, "ab", tri, "Converting... ab is not .obj!\n"},
+        {"index 0", {"bad.obj"}, "bad.obj", tri + "f 0 1 2\n",
+         "Converting... Error: bad.obj line 4: face index 0 names no position (the file has 3)\n"},
+        {"index beyond", {"bad.obj"}, "bad.obj", tri + "f 1 2 4\n",
+         "Converting... Error: bad.obj line 4: face index 4 names no position (the file has 3)\n"},
+        {"index too far back", {"bad.obj"}, "bad.obj", tri + "f -1 -2 -4\n",
+         "Converting... Error: bad.obj line 4: face index -4 names no position (the file has 3)\n"},
+        {"relative index before its element", {"bad.obj"}, "bad.obj", "f -1 -2 -3\n" + tri,
+         "Converting... Error: bad.obj line 1: face index -1 names no position (the file has 3)\n"},
+        {"texture index beyond", {"bad.obj"}, "bad.obj", tri + "vt 0 0\nf 1/1 2/2 3/1\n",
+         "Converting... Error: bad.obj line 5: face index 2 names no texture coordinate (the file has 1)\n"},
+        {"normal index without normals", {"bad.obj"}, "bad.obj", tri + "f 1//1 2//1 3//1\n",
+         "Converting... Error: bad.obj line 4: face index 1 names no normal (the file has 0)\n"},
+        {"two corners", {"bad.obj"}, "bad.obj", tri + "f 1 2\n",
+         "Converting... Error: bad.obj line 4: face has fewer than three readable corners\n"},
+        {"empty face", {"bad.obj"}, "bad.obj", tri + "f\n",
+         "Converting... Error: bad.obj line 4: face has fewer than three readable corners\n"},
+        {"incomplete corner", {"bad.obj"}, "bad.obj", tri + "vt 0 0\nf 1/1 2/1 3\n",
+         "Converting... Error: bad.obj line 5: face has fewer than three readable corners\n"},
+        {"incomplete fourth corner", {"bad.obj"}, "bad.obj", tri + "vt 0 0\nf 1/1 2/1 3/1 1\n",
+         "Converting... Error: bad.obj line 5: face corner 4 cannot be read\n"},
+        {"mixed face forms", {"bad.obj"}, "bad.obj", tri + "vt 0 0\nf 1/1 2/1 3/1\nf 1 2 3\n",
+         "Converting... Error: bad.obj line 6: face corners carry other index kinds than the earlier faces of "
+         "mesh unnamed\n"},
+        {"short position", {"bad.obj"}, "bad.obj", "v 1 2\n", "Converting... Error: bad.obj line 1: \"v\" needs 3 numbers\n"},
+        {"word for a number", {"bad.obj"}, "bad.obj", tri + "vn 0 zero 1\n",
+         "Converting... Error: bad.obj line 4: \"vn\" needs 3 numbers\n"},
+        {"short texture coordinate", {"bad.obj"}, "bad.obj", "vt 0.5\n",
+         "Converting... Error: bad.obj line 1: \"vt\" needs 2 numbers\n"},
+        {"no faces at all", {"bad.obj"}, "bad.obj", tri + "g points\n",
+         "Converting... Error: mesh points has no triangles (void Mesh::SolveFaceTangents(): !indices.empty())\n"},
+        {"output cannot be created", {LongName()}, LongName(), tri + "f 1 2 3\n",
+         "Converting... Couldn't open file for writing!\n"},
+    };
+    for (const ErrorCase& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const std::string caseDir = MakeTempDir();
+        if (!c.fileName.empty())
+        {
+            WriteText(caseDir + "/" + c.fileName, c.contents);
+        }
+        const RunResult r = RunProgram(kProgram, c.args, caseDir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, c.expectedErr);
+        EXPECT_EQ(r.out.find("Wrote"), std::string::npos);
+        std::vector<std::string> expectedFiles;
+        if (!c.fileName.empty())
+        {
+            expectedFiles.push_back(c.fileName);
+        }
+        EXPECT_EQ(ListDir(caseDir), expectedFiles) << "no model file is left behind";
+        std::filesystem::remove_all(caseDir);
+    }
+}
+
+TEST_F(WavefrontImport, MeshLimitsAreRefusedByName)
+{
+    // 65537 positions used by one object do not fit its 16-bit indices.
+    std::ostringstream faces;
+    for (int i = 1; i + 2 <= 65539; i += 3)
+    {
+        faces << "f " << i << " " << i + 1 << " " << i + 2 << "\n";
+    }
+    RunResult r = Convert("big.obj", Positions(65539) + "o Big\n" + faces.str());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Converting... Error: mesh Big uses more than 65536 positions, more than its 16-bit "
+                     "indices can address\n");
+
+    // 65536 triangles cannot be counted in the model file.
+    std::ostringstream many;
+    for (int i = 0; i < 32768; ++i)
+    {
+        many << "f 1 2 3 4\n";
+    }
+    r = Convert("many.obj", Positions(4) + "o Many\n" + many.str());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Converting... Error: mesh Many has 65536 triangles, more than the 65535 a model file "
+                     "holds per mesh\n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/many.trov"));
+}
