@@ -1,0 +1,28 @@
+#ifndef TROVANE_ERRORS_HPP
+#define TROVANE_ERRORS_HPP
+
+// The engine's one list of results.
+namespace Error
+{
+enum Enum
+{
+    NO_ERRORS = 0,
+    DLL_NOT_FOUND = 1,
+    UNSUPPORTED_RENDERER = 2,
+    FACTORY_NOT_FOUND = 3,
+    DLL_VERSION_MISMATCH = 4,
+    CONTRACT_VIOLATION = 5,
+    SHADER_NOT_FOUND = 6,
+    VERTEX_SHADER_COMPILE_FAILED = 7,
+    FRAGMENT_SHADER_COMPILE_FAILED = 8,
+    GEOMETRY_SHADER_COMPILE_FAILED = 9,
+    SHADER_LINK_FAILED = 10,
+    FILE_NOT_FOUND = 11,
+    CORRUPTED_DATA = 12,
+    OUT_OF_MEMORY = 13,
+    TOO_MANY_JOINTS = 14,
+    count
+};
+}
+
+#endif

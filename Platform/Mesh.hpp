@@ -1,0 +1,152 @@
+#ifndef TROVANE_MESH_HPP
+#define TROVANE_MESH_HPP
+
+#include <cstdint>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Errors.hpp"
+#include "Matrix.hpp"
+#include "Vec3.hpp"
+#include "VertexBuffer.hpp"
+
+class LightImpl;
+class MaterialImpl;
+class ModelImpl;
+
+// One triangle: three indices into its mesh's vertices.
+struct Face
+{
+    unsigned short a = 0;
+    unsigned short b = 0;
+    unsigned short c = 0;
+};
+
+// The 64-byte interleaved vertex of the model file.
+struct Vertex
+{
+    Vec3 position;
+    float u = 0;
+    float v = 0;
+    Vec3 normal;
+    Vec4 tangent;
+    Vec4 color;
+};
+
+static_assert(sizeof(Vertex) == 64, "a vertex is stored as 64 bytes");
+
+// The four joints acting on one vertex and their weights.
+struct Influence
+{
+    float joints[4] = {0, 0, 0, 0};
+    float weights[4] = {0, 0, 0, 0};
+};
+
+// One mesh of a loaded model, read from a mesh record of a model file. Any
+// record that is short or inconsistent is refused with CORRUPTED_DATA before
+// anything is sized by its counts.
+class Mesh
+{
+public:
+    struct Joint
+    {
+        Matrix44 invBindMatrix;
+        Matrix44 transform;
+        std::vector<unsigned short> children;
+    };
+
+    struct Animation
+    {
+        std::string name;
+        std::vector<float> keyTimes;
+        std::vector<float> keyValues;
+        // 0 linear, 1 Bezier, as stored.
+        std::vector<std::uint8_t> interpolations;
+        std::vector<float> inTangents;
+        std::vector<float> outTangents;
+        short joint = 0;
+        std::string operation;
+    };
+
+    // From the box through the morph target names; leaves the stream at the
+    // skin flag.
+    Error::Enum ReadGeometry(std::istringstream& stream);
+    // Joint names, one influence per vertex read so far, joint records.
+    Error::Enum ReadSkin(std::istringstream& stream);
+    // Leaves the stream at the next mesh record or the end marker.
+    Error::Enum ReadAnimations(std::istringstream& stream);
+
+    const std::string& Name() const { return name; }
+    const std::vector<std::string>& JointNames() const { return jointNames; }
+    const std::vector<std::string>& MorphTargetNames() const { return morphTargetNames; }
+    bool IsMorphBaseMesh() const { return !morphTargetNames.empty(); }
+    bool IsMorphTarget() const { return morphTarget; }
+    std::vector<Vec3> GetVertexPositions() const;
+    const Vec3& AABBMin() const { return aabbMin; }
+    const Vec3& AABBMax() const { return aabbMax; }
+
+    const std::vector<Vertex>& Vertices() const { return vertices; }
+    const std::vector<Face>& Faces() const { return faces; }
+    const std::vector<Vec3>& FaceNormals() const { return faceNormals; }
+    const std::vector<Influence>& Influences() const { return influences; }
+    const std::vector<Joint>& Joints() const { return joints; }
+    const std::vector<Animation>& Animations() const { return animations; }
+
+    void SetMorphPositions1(const std::vector<Vec3>& positions) { morphPositions1 = positions; }
+    void SetMorphPositions2(const std::vector<Vec3>& positions) { morphPositions2 = positions; }
+    const std::vector<Vec3>& MorphPositions1() const { return morphPositions1; }
+    const std::vector<Vec3>& MorphPositions2() const { return morphPositions2; }
+
+    // Once per mesh, after the model's meshes are read and morph targets paired.
+    void GenerateVertexBuffer();
+    void Deinit();
+
+    void SetModel(ModelImpl* aModel) { model = aModel; }
+    ModelImpl* Model() const { return model; }
+
+    // The material a mesh has until it is given one; the material unit sets it.
+    static void SetDefaultMaterial(MaterialImpl* material);
+    void SetMaterial(MaterialImpl* aMaterial) { material = aMaterial; }
+    // The mesh's own material, else the default one.
+    MaterialImpl* Material() const;
+
+    void StartAnimations(int firstKeyFrame, int lastKeyFrame);
+    int FirstKeyFrame() const { return firstFrame; }
+    int LastKeyFrame() const { return lastFrame; }
+
+    void SetModelMatrix(const Matrix44& matrix) { modelMatrix = matrix; }
+    const Matrix44& ModelMatrix() const { return modelMatrix; }
+
+    void ClearLights() { lights.clear(); }
+    void AddLight(LightImpl* light) { lights.push_back(light); }
+    const std::vector<LightImpl*>& Lights() const { return lights; }
+
+private:
+    Vec3 aabbMin;
+    Vec3 aabbMax;
+    std::string name;
+    std::vector<Vertex> vertices;
+    std::vector<Face> faces;
+    std::vector<Vec3> faceNormals;
+    bool morphTarget = false;
+    std::vector<std::string> morphTargetNames;
+
+    std::vector<std::string> jointNames;
+    std::vector<Influence> influences;
+    std::vector<Joint> joints;
+    std::vector<Animation> animations;
+
+    std::vector<Vec3> morphPositions1;
+    std::vector<Vec3> morphPositions2;
+    VertexBuffer vertexBuffer;
+
+    ModelImpl* model = nullptr;
+    MaterialImpl* material = nullptr;
+    int firstFrame = 0;
+    int lastFrame = 0;
+    Matrix44 modelMatrix;
+    std::vector<LightImpl*> lights;
+};
+
+#endif

@@ -1,0 +1,23 @@
+#include "Screen.hpp"
+
+namespace
+{
+int screenWidth = 0;
+int screenHeight = 0;
+}
+
+void Screen::SetSize(int width, int height)
+{
+    screenWidth = width;
+    screenHeight = height;
+}
+
+int Screen::Width()
+{
+    return screenWidth;
+}
+
+int Screen::Height()
+{
+    return screenHeight;
+}

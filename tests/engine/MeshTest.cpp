@@ -1,0 +1,369 @@
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+
+#include "Mesh.hpp"
+#include "TestSupport.hpp"
+
+namespace
+{
+// Writes little-endian model file fields.
+class RecordBuilder
+{
+public:
+    std::size_t Offset() const { return bytes.size(); }
+    const std::string& Bytes() const { return bytes; }
+
+    RecordBuilder& U8(std::uint8_t value)
+    {
+        bytes += static_cast<char>(value);
+        return *this;
+    }
+
+    RecordBuilder& U16(std::uint16_t value) { return U8(value & 0xff).U8(value >> 8); }
+    RecordBuilder& I16(std::int16_t value) { return U16(static_cast<std::uint16_t>(value)); }
+
+    RecordBuilder& F32(float value)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof(bits));
+        return U16(bits & 0xffff).U16(bits >> 16);
+    }
+
+    RecordBuilder& Floats(std::initializer_list<float> values)
+    {
+        for (float value : values)
+        {
+            F32(value);
+        }
+        return *this;
+    }
+
+    RecordBuilder& Text(const std::string& text)
+    {
+        bytes += text;
+        return *this;
+    }
+
+    RecordBuilder& Matrix(const Matrix44& matrix)
+    {
+        for (float element : matrix.m)
+        {
+            F32(element);
+        }
+        return *this;
+    }
+
+private:
+    std::string bytes;
+};
+
+// Where the counts of the sample record sit, for tampering.
+struct SampleOffsets
+{
+    std::size_t nameLength;
+    std::size_t vertexCount;
+    std::size_t triangleCount;
+    std::size_t firstIndex;
+    std::size_t jointNameCount;
+    std::size_t childCount;
+    std::size_t animationCount;
+    std::size_t keyTimeCount;
+    std::size_t operationLength;
+    std::size_t endMarker;
+};
+
+Matrix44 Translation(float x, float y, float z)
+{
+    Matrix44 m;
+    m.m[12] = x;
+    m.m[13] = y;
+    m.m[14] = z;
+    return m;
+}
+
+// One skinned mesh "box" with three vertices, one triangle, two morph target
+// names, two joints and one animation, then the end marker.
+std::string SampleRecord(SampleOffsets& offsets)
+{
+    RecordBuilder b;
+    b.Floats({-1, -2, -3, 1, 2, 3});
+    offsets.nameLength = b.Offset();
+    b.U16(3).Text("box");
+    offsets.vertexCount = b.Offset();
+    b.U16(3);
+    for (int i = 0; i < 3; ++i)
+    {
+        const float f = static_cast<float>(i);
+        b.Floats({f, f + 0.5f, -f, 0.25f * f, 0.5f, 0, 0, 1, 1, 0, 0, -1, 0.1f, 0.2f, 0.3f, 1});
+    }
+    offsets.triangleCount = b.Offset();
+    b.U16(1);
+    offsets.firstIndex = b.Offset();
+    b.U16(0).U16(1).U16(2).Floats({0, 0, 1});
+    b.U8(0);
+    b.U8(2).U8(5).Text("smile").U8(5).Text("blink");
+
+    b.U8(1);  // skin flag, read by the model loader
+
+    offsets.jointNameCount = b.Offset();
+    b.I16(2).I16(4).Text("root").I16(3).Text("arm");
+    for (int i = 0; i < 3; ++i)
+    {
+        b.Floats({0, 1, 0, 0, 0.75f, 0.25f, 0, 0});
+    }
+    b.Matrix(Translation(1, 0, 0)).Matrix(Translation(0, 2, 0));
+    offsets.childCount = b.Offset();
+    b.U16(1).U16(1);
+    b.Matrix(Translation(0, 0, 3)).Matrix(Matrix44::identity).U16(0);
+
+    offsets.animationCount = b.Offset();
+    b.I16(1).I16(7).Text("arm-rot");
+    offsets.keyTimeCount = b.Offset();
+    b.I16(2).Floats({0, 1});
+    b.I16(2).Floats({0, 90});
+    b.I16(2).U8(0).U8(1);
+    b.I16(1).Floats({0.5f});
+    b.I16(0);
+    b.I16(1);
+    offsets.operationLength = b.Offset();
+    b.I16(7).Text("rotateX");
+
+    offsets.endMarker = b.Offset();
+    b.U8(100);
+    return b.Bytes();
+}
+
+std::string SampleRecord()
+{
+    SampleOffsets offsets;
+    return SampleRecord(offsets);
+}
+
+// Reads one record the way the model loader does; a missing skin flag
+// counts as a corrupt record.
+Error::Enum ReadRecord(Mesh& mesh, std::istringstream& stream)
+{
+    Error::Enum result = mesh.ReadGeometry(stream);
+    if (result != Error::NO_ERRORS)
+    {
+        return result;
+    }
+    const int skinFlag = stream.get();
+    if (skinFlag == std::istringstream::traits_type::eof())
+    {
+        return Error::CORRUPTED_DATA;
+    }
+    if (skinFlag == 1 && (result = mesh.ReadSkin(stream)) != Error::NO_ERRORS)
+    {
+        return result;
+    }
+    return mesh.ReadAnimations(stream);
+}
+
+Error::Enum ReadRecord(Mesh& mesh, const std::string& bytes)
+{
+    std::istringstream stream(bytes);
+    return ReadRecord(mesh, stream);
+}
+
+void Patch16(std::string& bytes, std::size_t offset, std::uint16_t value)
+{
+    bytes[offset] = static_cast<char>(value & 0xff);
+    bytes[offset + 1] = static_cast<char>(value >> 8);
+}
+
+TEST(Mesh, ReadsAWholeRecordAndStopsAtTheEndMarker)
+{
+    Mesh mesh;
+    std::istringstream stream(SampleRecord());
+    ASSERT_EQ(Error::NO_ERRORS, ReadRecord(mesh, stream));
+    EXPECT_EQ(100, stream.get());
+
+    EXPECT_EQ("box", mesh.Name());
+    ExpectVec3Near(Vec3(-1, -2, -3), mesh.AABBMin(), 0);
+    ExpectVec3Near(Vec3(1, 2, 3), mesh.AABBMax(), 0);
+
+    ASSERT_EQ(3u, mesh.Vertices().size());
+    const Vertex& last = mesh.Vertices()[2];
+    ExpectVec3Near(Vec3(2, 2.5f, -2), last.position, 0);
+    EXPECT_EQ(0.5f, last.u);
+    EXPECT_EQ(0.5f, last.v);
+    ExpectVec3Near(Vec3(0, 0, 1), last.normal, 0);
+    EXPECT_EQ(-1.0f, last.tangent.w);
+    EXPECT_EQ(0.3f, last.color.z);
+    EXPECT_EQ(1.0f, last.color.w);
+
+    ASSERT_EQ(1u, mesh.Faces().size());
+    EXPECT_EQ(2, mesh.Faces()[0].c);
+    ASSERT_EQ(1u, mesh.FaceNormals().size());
+    ExpectVec3Near(Vec3(0, 0, 1), mesh.FaceNormals()[0], 0);
+
+    EXPECT_FALSE(mesh.IsMorphTarget());
+    EXPECT_TRUE(mesh.IsMorphBaseMesh());
+    EXPECT_EQ((std::vector<std::string>{"smile", "blink"}), mesh.MorphTargetNames());
+
+    EXPECT_EQ((std::vector<std::string>{"root", "arm"}), mesh.JointNames());
+    ASSERT_EQ(3u, mesh.Influences().size());
+    EXPECT_EQ(1.0f, mesh.Influences()[1].joints[1]);
+    EXPECT_EQ(0.25f, mesh.Influences()[1].weights[1]);
+    ASSERT_EQ(2u, mesh.Joints().size());
+    EXPECT_EQ(1.0f, mesh.Joints()[0].invBindMatrix.m[12]);
+    EXPECT_EQ(2.0f, mesh.Joints()[0].transform.m[13]);
+    EXPECT_EQ((std::vector<unsigned short>{1}), mesh.Joints()[0].children);
+    EXPECT_EQ(3.0f, mesh.Joints()[1].invBindMatrix.m[14]);
+    EXPECT_TRUE(mesh.Joints()[1].children.empty());
+
+    ASSERT_EQ(1u, mesh.Animations().size());
+    const Mesh::Animation& animation = mesh.Animations()[0];
+    EXPECT_EQ("arm-rot", animation.name);
+    EXPECT_EQ((std::vector<float>{0, 1}), animation.keyTimes);
+    EXPECT_EQ((std::vector<float>{0, 90}), animation.keyValues);
+    EXPECT_EQ((std::vector<std::uint8_t>{0, 1}), animation.interpolations);
+    EXPECT_EQ((std::vector<float>{0.5f}), animation.inTangents);
+    EXPECT_TRUE(animation.outTangents.empty());
+    EXPECT_EQ(1, animation.joint);
+    EXPECT_EQ("rotateX", animation.operation);
+
+    const std::vector<Vec3> positions = mesh.GetVertexPositions();
+    ASSERT_EQ(3u, positions.size());
+    ExpectVec3Near(Vec3(1, 1.5f, -1), positions[1], 0);
+}
+
+TEST(Mesh, UnskinnedRecordsFollowOneAnother)
+{
+    RecordBuilder b;
+    for (const char* name : {"a", "bc"})
+    {
+        const std::string text(name);
+        b.Floats({0, 0, 0, 1, 1, 1}).U16(static_cast<std::uint16_t>(text.size())).Text(text);
+        b.U16(0).U16(0).U8(1).U8(0);
+        b.U8(0).I16(0);
+    }
+    std::istringstream stream(b.Bytes());
+    Mesh first;
+    Mesh second;
+    ASSERT_EQ(Error::NO_ERRORS, ReadRecord(first, stream));
+    ASSERT_EQ(Error::NO_ERRORS, ReadRecord(second, stream));
+    EXPECT_EQ("a", first.Name());
+    EXPECT_EQ("bc", second.Name());
+    EXPECT_TRUE(second.IsMorphTarget());
+    EXPECT_FALSE(second.IsMorphBaseMesh());
+    EXPECT_TRUE(second.JointNames().empty());
+    EXPECT_EQ(std::istringstream::traits_type::eof(), stream.get());
+}
+
+// Every cut of a valid record is refused; under the sanitizers this also
+// shows that no read goes past the bytes given.
+TEST(Mesh, EveryShortRecordIsCorrupted)
+{
+    SampleOffsets offsets;
+    const std::string record = SampleRecord(offsets);
+    for (std::size_t length = 0; length < offsets.endMarker; ++length)
+    {
+        Mesh mesh;
+        EXPECT_EQ(Error::CORRUPTED_DATA, ReadRecord(mesh, record.substr(0, length))) << "length " << length;
+    }
+}
+
+TEST(Mesh, InconsistentCountsAreCorrupted)
+{
+    struct Case
+    {
+        const char* what;
+        std::size_t SampleOffsets::*field;
+        std::uint16_t value;
+    };
+    const Case cases[] = {
+        {"name longer than the record", &SampleOffsets::nameLength, 60000},
+        {"vertex count beyond the record", &SampleOffsets::vertexCount, 65535},
+        {"triangle count beyond the record", &SampleOffsets::triangleCount, 65535},
+        {"index past the vertices", &SampleOffsets::firstIndex, 3},
+        {"negative joint name count", &SampleOffsets::jointNameCount, 0xffff},
+        {"joint name count beyond the record", &SampleOffsets::jointNameCount, 32767},
+        {"child count beyond the record", &SampleOffsets::childCount, 65535},
+        {"negative animation count", &SampleOffsets::animationCount, 0xfffb},
+        {"animation count beyond the record", &SampleOffsets::animationCount, 32767},
+        {"key time count beyond the record", &SampleOffsets::keyTimeCount, 32767},
+        {"negative operation length", &SampleOffsets::operationLength, 0x8000},
+    };
+    for (const Case& c : cases)
+    {
+        SampleOffsets offsets;
+        std::string record = SampleRecord(offsets);
+        Patch16(record, offsets.*c.field, c.value);
+        Mesh mesh;
+        EXPECT_EQ(Error::CORRUPTED_DATA, ReadRecord(mesh, record)) << c.what;
+    }
+}
+
+TEST(Mesh, CopiesAreIndependentAndUsable)
+{
+    Mesh original;
+    ASSERT_EQ(Error::NO_ERRORS, ReadRecord(original, SampleRecord()));
+    ModelImpl* owner = reinterpret_cast<ModelImpl*>(&original);
+    original.SetModel(owner);
+    original.GenerateVertexBuffer();
+
+    Mesh copy = original;
+    EXPECT_EQ(owner, copy.Model());
+    EXPECT_EQ("box", copy.Name());
+    EXPECT_EQ(3u, copy.Vertices().size());
+
+    ModelImpl* otherOwner = reinterpret_cast<ModelImpl*>(&copy);
+    copy.SetModel(otherOwner);
+    MaterialImpl* material = reinterpret_cast<MaterialImpl*>(&copy);
+    copy.SetMaterial(material);
+    EXPECT_EQ(owner, original.Model());
+    EXPECT_EQ(material, copy.Material());
+    EXPECT_NE(material, original.Material());
+
+    copy.Deinit();
+    original.Deinit();
+    Mesh assigned;
+    assigned = copy;
+    EXPECT_EQ(otherOwner, assigned.Model());
+}
+
+TEST(Mesh, MaterialFallsBackToTheDefault)
+{
+    Mesh mesh;
+    int defaultStorage = 0;
+    int ownStorage = 0;
+    MaterialImpl* defaultMaterial = reinterpret_cast<MaterialImpl*>(&defaultStorage);
+    MaterialImpl* own = reinterpret_cast<MaterialImpl*>(&ownStorage);
+    Mesh::SetDefaultMaterial(defaultMaterial);
+    EXPECT_EQ(defaultMaterial, mesh.Material());
+    mesh.SetMaterial(own);
+    EXPECT_EQ(own, mesh.Material());
+    Mesh::SetDefaultMaterial(nullptr);
+}
+
+TEST(Mesh, HoldsWhatTheSceneAndModelGiveIt)
+{
+    Mesh mesh;
+    EXPECT_EQ(nullptr, mesh.Model());
+    mesh.SetMorphPositions1({Vec3(1, 0, 0)});
+    mesh.SetMorphPositions2({Vec3(2, 0, 0), Vec3(3, 0, 0)});
+    EXPECT_EQ(1u, mesh.MorphPositions1().size());
+    EXPECT_EQ(2u, mesh.MorphPositions2().size());
+    mesh.GenerateVertexBuffer();
+
+    mesh.StartAnimations(4, 9);
+    EXPECT_EQ(4, mesh.FirstKeyFrame());
+    EXPECT_EQ(9, mesh.LastKeyFrame());
+
+    const Matrix44 world = Translation(1, 2, 3);
+    mesh.SetModelMatrix(world);
+    ExpectMatrixNear(world, mesh.ModelMatrix(), 0);
+
+    int lightStorage[2] = {0, 0};
+    LightImpl* light = reinterpret_cast<LightImpl*>(&lightStorage[0]);
+    mesh.AddLight(light);
+    mesh.AddLight(light);
+    EXPECT_EQ(2u, mesh.Lights().size());
+    mesh.ClearLights();
+    EXPECT_TRUE(mesh.Lights().empty());
+}
+}
