@@ -2,8 +2,8 @@
 
 namespace
 {
-int screenWidth = 0;
-int screenHeight = 0;
+int screenWidth = 800;
+int screenHeight = 600;
 }
 
 void Screen::SetSize(int width, int height)
