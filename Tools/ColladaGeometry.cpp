@@ -1,0 +1,304 @@
+// Reading a COLLADA <mesh>: its position, normal, colour and texture
+// coordinate sources and its triangles, with quads split in two.
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "ColladaReader.hpp"
+#include "ColladaValues.hpp"
+
+namespace
+{
+
+const int kMaxTriangles = 65535;
+const char* const kTooManyTriangles = "Error: Mesh contains more than 65535 triangles!";
+
+// Where each recognised input takes its index from in every corner of the
+// index stream; -1 for an input that is absent.
+struct InputOffsets
+{
+    int vertex = -1;
+    int normal = -1;
+    int texCoord = -1;
+    int color = -1;
+    // One more than the largest offset of any input, recognised or not:
+    // every input holds its place in each corner, so the stream stays in step
+    // when a document carries inputs this reader does not use.
+    unsigned long long valuesPerCorner = 0;
+};
+
+// The values of a <p> element by their place in the stream. Past the last
+// value read, every place gives the value the one reading destination would
+// hold: the last value (0 before any), or 0 after a token that is no number.
+class IndexStream
+{
+public:
+    // Reads no more than `needed` values, and never more than the text holds.
+    IndexStream(const pugi::xml_node& p, unsigned long long needed)
+    {
+        std::istringstream in = TextStream(p);
+        unsigned short value = 0;
+        while (values.size() < needed && in >> value)
+        {
+            values.push_back(value);
+        }
+        rest = value;
+    }
+
+    unsigned short At(unsigned long long place) const { return place < values.size() ? values[place] : rest; }
+
+private:
+    std::vector<unsigned short> values;
+    unsigned short rest = 0;
+};
+
+// Reads a source's <float_array> into `list`, `valuesPerEntry` values to an
+// entry. A source that is not there leaves the list as it is.
+template <typename Entry, typename ReadEntry>
+void ReadSource(const pugi::xml_node& meshElement, const std::string& id, std::vector<Entry>& list,
+                std::size_t valuesPerEntry, ReadEntry readEntry)
+{
+    const pugi::xml_node source = FindChildById(meshElement, "source", id);
+    if (!source)
+    {
+        return;
+    }
+    const pugi::xml_node array = source.child("float_array");
+    list.resize(ListCount(array) / valuesPerEntry);
+    std::istringstream in = TextStream(array);
+    for (Entry& entry : list)
+    {
+        readEntry(in, entry);
+    }
+}
+
+// Positions and normals: the values are read over the entry as it stands, so
+// that values missing from the text leave it unchanged.
+void ReadDirectionEntry(std::istream& in, Vec3& entry)
+{
+    Vec3 v = ToDocumentAxes(entry);
+    in >> v.x >> v.y >> v.z;
+    entry = ToModelAxes(v);
+}
+
+// Under Z up the second and third values trade places; alpha is never read.
+void ReadColorEntry(std::istream& in, Vec4& entry)
+{
+    float& second = gZup ? entry.z : entry.y;
+    float& third = gZup ? entry.y : entry.z;
+    in >> entry.x >> second >> third;
+}
+
+void ReadTexCoordEntry(std::istream& in, TexCoord& entry)
+{
+    in >> entry.u >> entry.v;
+}
+
+void ReadVertices(const pugi::xml_node& meshElement, Mesh& mesh)
+{
+    const pugi::xml_node input = meshElement.child("vertices").child("input");
+    const std::string id = ReferenceId(input.attribute("source").value(), "vertices");
+    ReadSource(meshElement, id, mesh.vertex, 3, ReadDirectionEntry);
+}
+
+void ReadNormals(const pugi::xml_node& meshElement, const std::string& id, Mesh& mesh)
+{
+    ReadSource(meshElement, id, mesh.vnormal, 3, ReadDirectionEntry);
+}
+
+void ReadColors(const pugi::xml_node& meshElement, const std::string& id, Mesh& mesh)
+{
+    ReadSource(meshElement, id, mesh.colors, 3, ReadColorEntry);
+}
+
+void ReadTexCoords(const pugi::xml_node& meshElement, const std::string& id, Mesh& mesh)
+{
+    ReadSource(meshElement, id, mesh.tcoord, 2, ReadTexCoordEntry);
+}
+
+pugi::xml_node PrimitiveList(const pugi::xml_node& meshElement)
+{
+    if (meshElement.child("polygons"))
+    {
+        Fail("Mesh is not triangulated!  Check your export settings.");
+    }
+    for (const char* name : {"polylist", "trianglelist", "triangles"})
+    {
+        const pugi::xml_node primitives = meshElement.child(name);
+        if (primitives)
+        {
+            return primitives;
+        }
+    }
+    Fail("Unhandled indices node type.");
+}
+
+std::string InputSourceId(const pugi::xml_node& input)
+{
+    return ReferenceId(input.attribute("source").value(), "input");
+}
+
+// Takes each input's offset and reads the source it names; a semantic given
+// twice replaces the earlier offset and reads into the same list again.
+InputOffsets ReadInputs(const pugi::xml_node& meshElement, const pugi::xml_node& primitives, Mesh& mesh)
+{
+    InputOffsets offsets;
+    for (const pugi::xml_node& input : primitives.children("input"))
+    {
+        const std::string semantic = input.attribute("semantic").value();
+        const int offset = input.attribute("offset").as_int(0);
+        if (semantic == "VERTEX")
+        {
+            offsets.vertex = offset;
+            ReadVertices(meshElement, mesh);
+        }
+        else if (semantic == "NORMAL")
+        {
+            offsets.normal = offset;
+            ReadNormals(meshElement, InputSourceId(input), mesh);
+        }
+        else if (semantic == "COLOR")
+        {
+            offsets.color = offset;
+            ReadColors(meshElement, InputSourceId(input), mesh);
+        }
+        else if (semantic == "TEXCOORD")
+        {
+            offsets.texCoord = offset;
+            ReadTexCoords(meshElement, InputSourceId(input), mesh);
+        }
+        if (offset >= 0)
+        {
+            offsets.valuesPerCorner = std::max(offsets.valuesPerCorner, static_cast<unsigned long long>(offset) + 1);
+        }
+    }
+    return offsets;
+}
+
+// The corner count of every polygon; those that <vcount> does not give stay 0
+// and are read as triangles.
+std::vector<int> ReadCornerCounts(const pugi::xml_node& primitives, int polygonCount)
+{
+    std::vector<int> counts(polygonCount, 0);
+    std::istringstream in = TextStream(primitives.child("vcount"));
+    for (int& count : counts)
+    {
+        if (!(in >> count))
+        {
+            break;
+        }
+        if (count > 4)
+        {
+            Fail("Error!  Polygon has more than 4 vertices.");
+        }
+        // Fewer corners than three would take the rest of the stream out of step.
+        if (count < 3)
+        {
+            Fail("Error!  Polygon has fewer than 3 vertices.");
+        }
+    }
+    return counts;
+}
+
+void ReadCorner(const IndexStream& stream, unsigned long long corner, const InputOffsets& offsets, Face& face, int k)
+{
+    const unsigned long long first = corner * offsets.valuesPerCorner;
+    if (offsets.vertex >= 0) face.vInd[k] = stream.At(first + offsets.vertex);
+    if (offsets.normal >= 0) face.vnInd[k] = stream.At(first + offsets.normal);
+    if (offsets.texCoord >= 0) face.uvInd[k] = stream.At(first + offsets.texCoord);
+    if (offsets.color >= 0) face.colInd[k] = stream.At(first + offsets.color);
+}
+
+void CopyCorner(const Face& from, int fromCorner, Face& to, int toCorner)
+{
+    to.vInd[toCorner] = from.vInd[fromCorner];
+    to.vnInd[toCorner] = from.vnInd[fromCorner];
+    to.uvInd[toCorner] = from.uvInd[fromCorner];
+    to.colInd[toCorner] = from.colInd[fromCorner];
+}
+
+void CheckIndex(unsigned short index, std::size_t listSize, const char* list)
+{
+    if (index >= listSize)
+    {
+        Fail("Error: Index " + std::to_string(index) + " is beyond the end of the " + list + " (" +
+             std::to_string(listSize) + " entries).");
+    }
+}
+
+// The toolkit reads the lists at these indices: positions at every corner,
+// the others wherever the index stream gave the index.
+void CheckFace(const Face& face, const InputOffsets& offsets, const Mesh& mesh)
+{
+    for (int k = 0; k < 3; ++k)
+    {
+        CheckIndex(face.vInd[k], mesh.vertex.size(), "positions");
+        if (offsets.normal >= 0) CheckIndex(face.vnInd[k], mesh.vnormal.size(), "normals");
+        if (offsets.texCoord >= 0) CheckIndex(face.uvInd[k], mesh.tcoord.size(), "texture coordinates");
+        if (offsets.color >= 0) CheckIndex(face.colInd[k], mesh.colors.size(), "colours");
+    }
+}
+
+void AppendFace(const Face& face, const InputOffsets& offsets, Mesh& mesh)
+{
+    CheckFace(face, offsets, mesh);
+    mesh.face.push_back(face);
+}
+
+// Appends one triangle per polygon, and a second one for a quad: corners
+// a, b, c, d give (a, b, c) and (c, d, a).
+void ReadFaces(const pugi::xml_node& primitives, const std::vector<int>& cornerCounts, int quadCount,
+               const InputOffsets& offsets, Mesh& mesh)
+{
+    const unsigned long long corners = 3ULL * cornerCounts.size() + quadCount;
+    const IndexStream stream(primitives.child("p"), corners * offsets.valuesPerCorner);
+    unsigned long long corner = 0;
+    for (int cornerCount : cornerCounts)
+    {
+        Face face;
+        for (int k = 0; k < 3; ++k)
+        {
+            ReadCorner(stream, corner++, offsets, face, k);
+        }
+        AppendFace(face, offsets, mesh);
+        if (cornerCount == 4)
+        {
+            Face second;
+            CopyCorner(face, 2, second, 0);
+            CopyCorner(face, 0, second, 2);
+            ReadCorner(stream, corner++, offsets, second, 1);
+            AppendFace(second, offsets, mesh);
+        }
+    }
+}
+
+} // namespace
+
+Vec3 ToModelAxes(const Vec3& v)
+{
+    return gZup ? Vec3(v.x, v.z, -v.y) : v;
+}
+
+Vec3 ToDocumentAxes(const Vec3& v)
+{
+    return gZup ? Vec3(v.x, -v.z, v.y) : v;
+}
+
+void ReadMesh(const pugi::xml_node& meshElement, Mesh& mesh)
+{
+    const pugi::xml_node primitives = PrimitiveList(meshElement);
+    const InputOffsets offsets = ReadInputs(meshElement, primitives, mesh);
+    const int polygonCount = ReadCount(primitives);
+    if (polygonCount > kMaxTriangles)
+    {
+        Fail(kTooManyTriangles);
+    }
+    const std::vector<int> cornerCounts = ReadCornerCounts(primitives, polygonCount);
+    const int quadCount = static_cast<int>(std::count(cornerCounts.begin(), cornerCounts.end(), 4));
+    if (polygonCount + quadCount > kMaxTriangles)
+    {
+        Fail(kTooManyTriangles);
+    }
+    ReadFaces(primitives, cornerCounts, quadCount, offsets, mesh);
+}

@@ -1,0 +1,121 @@
+// Parsing a COLLADA document and walking its visual scene: one mesh per
+// geometry or controller instance of the top-level nodes and their children.
+
+#include "ColladaReader.hpp"
+
+#include <algorithm>
+
+#include "ColladaValues.hpp"
+
+bool gZup = false;
+
+namespace
+{
+
+struct MorphContext
+{
+    std::vector<std::string> targetIds;
+    std::string baseId;
+};
+
+Mesh& AppendMesh(std::vector<Mesh>& meshes)
+{
+    meshes.emplace_back();
+    return meshes.back();
+}
+
+void ReadControllerInstance(const pugi::xml_node& node, const pugi::xml_node& instance, std::vector<Mesh>& meshes)
+{
+    Mesh& mesh = AppendMesh(meshes);
+    if (instance.child("skeleton"))
+    {
+        mesh.name = node.attribute("name").value();
+        ReadSkeleton(node, mesh);
+    }
+    else
+    {
+        ReadMorph(node, mesh);
+        ReadAnimations(instance, mesh);
+    }
+}
+
+// The morph base reaches the model inside the morph mesh, so its own
+// instance gives no mesh; instances of targets are flagged as such.
+void ReadTopLevelGeometryInstance(const pugi::xml_node& instance, const MorphContext& morphs, std::vector<Mesh>& meshes)
+{
+    const std::string id = ReferenceId(instance.attribute("url").value(), "instance_geometry");
+    if (id == morphs.baseId)
+    {
+        return;
+    }
+    const bool morphTarget = IsMorphTarget(id, morphs.targetIds);
+    Mesh& mesh = AppendMesh(meshes);
+    mesh.morphTarget = morphTarget;
+    ReadInstanceGeometry(instance, mesh);
+}
+
+// A child node gives its controller's mesh and its first geometry instance's
+// mesh; nothing below it is visited.
+void ReadChildNode(const pugi::xml_node& child, std::vector<Mesh>& meshes)
+{
+    if (child.child("instance_controller"))
+    {
+        Mesh& mesh = AppendMesh(meshes);
+        mesh.name = child.attribute("name").value();
+        ReadSkeleton(child, mesh);
+    }
+    const pugi::xml_node instance = child.child("instance_geometry");
+    if (instance)
+    {
+        ReadInstanceGeometry(instance, AppendMesh(meshes));
+    }
+}
+
+void ReadTopLevelNode(const pugi::xml_node& node, const MorphContext& morphs, std::vector<Mesh>& meshes)
+{
+    const pugi::xml_node controllerInstance = node.child("instance_controller");
+    if (controllerInstance)
+    {
+        ReadControllerInstance(node, controllerInstance, meshes);
+    }
+    for (const pugi::xml_node& instance : node.children("instance_geometry"))
+    {
+        ReadTopLevelGeometryInstance(instance, morphs, meshes);
+    }
+    for (const pugi::xml_node& child : node.children("node"))
+    {
+        ReadChildNode(child, meshes);
+    }
+}
+
+} // namespace
+
+bool IsMorphTarget(const std::string& id, const std::vector<std::string>& ids)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+void LoadDAE(const char* path, std::vector<Mesh>& meshes)
+{
+    pugi::xml_document document;
+    if (!document.load_file(path, pugi::parse_default, pugi::encoding_auto))
+    {
+        Fail("Could not parse file.");
+    }
+    if (ElementText(document.first_element_by_path("COLLADA/asset/up_axis")) == "Z_UP")
+    {
+        gZup = true;
+    }
+    const pugi::xml_node visualScene = document.first_element_by_path("COLLADA/library_visual_scenes/visual_scene");
+    if (!visualScene)
+    {
+        Fail("Not a valid .dae file!");
+    }
+    MorphContext morphs;
+    StoreMorphTargetNodeNames(visualScene, morphs.targetIds);
+    morphs.baseId = GetMorphBaseMeshName(visualScene);
+    for (const pugi::xml_node& node : visualScene.children("node"))
+    {
+        ReadTopLevelNode(node, morphs, meshes);
+    }
+}

@@ -1,0 +1,51 @@
+#ifndef TROVANE_TOOLS_COLLADA_VALUES_HPP
+#define TROVANE_TOOLS_COLLADA_VALUES_HPP
+
+// How every COLLADA reader takes values out of the document: element text,
+// numbers from a text, counts, references and lookups by id.
+
+#include <cstddef>
+#include <sstream>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "Matrix.hpp"
+#include "Vec3.hpp"
+
+// The character data of an element, untrimmed; empty when there is none.
+std::string ElementText(const pugi::xml_node& element);
+
+// A stream over an element's text. Extraction follows the stream's rules: an
+// exhausted text leaves the destination as it was, a token that is not a
+// number stores 0 and stops all further reading from that text.
+std::istringstream TextStream(const pugi::xml_node& element);
+
+// The id a reference names: the reference without its first character.
+// An absent or empty reference ends the run; `holder` names the element
+// that carries it in the message.
+std::string ReferenceId(const char* reference, const char* holder);
+
+// The `count` attribute of an element, 0 when absent or not a number. A
+// negative count ends the run.
+int ReadCount(const pugi::xml_node& element);
+
+// The number of entries to size a list by from an array element: its count,
+// but never more than the characters of its text, since no text holds more
+// values than that. A hostile count thus costs memory in proportion to the
+// document, while every count up to the values present is used as it stands.
+std::size_t ListCount(const pugi::xml_node& array);
+
+// The first child named `name` whose `id` attribute equals `id`, or an
+// empty handle.
+pugi::xml_node FindChildById(const pugi::xml_node& parent, const char* name, const std::string& id);
+
+// Up to three values from the element's text into v.x, v.y, v.z.
+void ReadVec3(const pugi::xml_node& element, Vec3& v);
+
+// Sixteen values in document order into the elements of `matrix`, then
+// transposed: the document writes matrices for column vectors, Matrix44
+// multiplies row vectors. Missing values keep the elements `matrix` held.
+void ReadMatrix(const pugi::xml_node& element, Matrix44& matrix);
+
+#endif

@@ -1,0 +1,280 @@
+// Runs the real collada-import on files and reads what it wrote.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <filesystem>
+
+#include "ColladaDocuments.hpp"
+#include "RunProgram.hpp"
+#include "TrovFile.hpp"
+
+using namespace trovtest;
+
+namespace
+{
+const std::string kProgram = COLLADA_IMPORT_PATH;
+const std::string kExample = EXAMPLES_DIR "/crate.dae";
+
+const std::string kTriangleDocument = colladatest::Document(
+    colladatest::Geometry("tri", "Tri",
+                          colladatest::kTrianglePositions + colladatest::FloatSource("uv", "0 0 1 0 0 1", 6) +
+                              colladatest::Triangles(1, colladatest::VertexInput(0) +
+                                                            colladatest::Input("TEXCOORD", "uv", 0), "0 1 2")),
+    colladatest::InstanceNode("#tri"));
+
+class ColladaImport : public ::testing::Test
+{
+protected:
+    void SetUp() override { dir = MakeTempDir(); }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    RunResult Convert(const std::string& name, const std::string& text)
+    {
+        WriteText(dir + "/" + name, text);
+        return RunProgram(kProgram, {name}, dir);
+    }
+
+    TrovFile ReadModel(const std::string& name)
+    {
+        TrovFile file;
+        std::string error;
+        EXPECT_TRUE(ParseTrov(ReadBytes(dir + "/" + name), file, error)) << error;
+        return file;
+    }
+
+    // The run ended with exactly `line` after the opening message, status 1,
+    // and left nothing but its input behind.
+    void ExpectRefused(const RunResult& r, const std::string& input, const std::string& line)
+    {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Converting... \n" + line + "\n");
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(ListDir(dir), (std::vector<std::string>{input}));
+    }
+
+    std::string dir;
+};
+}
+
+namespace
+{
+using Floats3 = std::array<float, 3>;
+
+// The crate as the example document holds it (Z up): its corners, side
+// normals and texture corners, and each triangle's (position, normal,
+// texture coordinate) indices.
+const Floats3 kCratePositions[8] = {{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0},
+                                    {-0.5f, -0.5f, 1}, {0.5f, -0.5f, 1}, {0.5f, 0.5f, 1}, {-0.5f, 0.5f, 1}};
+const Floats3 kCrateNormals[6] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}};
+const float kCrateMap[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+const int kCrateSides[6][4] = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}};
+
+struct CrateCorner
+{
+    int position, normal, map;
+};
+
+// Side s gives the triangles (a, b, c) and (a, c, d) of its corners a, b, c, d.
+CrateCorner CrateCornerOf(int triangle, int k)
+{
+    const int side = triangle / 2;
+    const int quadCorner = triangle % 2 == 0 ? k : (k == 0 ? 0 : k + 1);
+    return {kCrateSides[side][quadCorner], side, quadCorner};
+}
+
+// How each node places the crate, already turned to Y up: a document point
+// (x, y, z) is stored as (x, z, -y).
+struct CratePlacement
+{
+    const char* node;
+    Floats3 (*position)(const Floats3&);
+    Floats3 (*normal)(const Floats3&);
+    Floats3 boxMin, boxMax;
+};
+
+// CrateA: a quarter turn about Z, then 2 along X: (x, y, z) -> (2 - y, x, z).
+Floats3 CrateAPosition(const Floats3& d) { return {2 - d[1], d[2], -d[0]}; }
+Floats3 CrateANormal(const Floats3& n) { return {-n[1], n[2], -n[0]}; }
+// CrateB: height doubled, then moved by (-2, 1, 0); normals as read.
+Floats3 CrateBPosition(const Floats3& d) { return {d[0] - 2, 2 * d[2], -d[1] - 1}; }
+Floats3 CrateBNormal(const Floats3& n) { return {n[0], n[2], -n[1]}; }
+
+const CratePlacement kCratePlacements[2] = {
+    {"CrateA", CrateAPosition, CrateANormal, {1.5f, 0, -0.5f}, {2.5f, 1, 0.5f}},
+    {"CrateB", CrateBPosition, CrateBNormal, {-2.5f, 0, -1.5f}, {-1.5f, 2, -0.5f}},
+};
+
+Floats3 Unit(const Floats3& from, const Floats3& to)
+{
+    const Floats3 d = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+    const float length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    return {d[0] / length, d[1] / length, d[2] / length};
+}
+
+void ExpectCrate(const TrovMesh& mesh, const CratePlacement& placement)
+{
+    SCOPED_TRACE(placement.node);
+    EXPECT_EQ(mesh.name, "Crate");
+    EXPECT_EQ(mesh.boxMin, placement.boxMin);
+    EXPECT_EQ(mesh.boxMax, placement.boxMax);
+    // Five vertices a side: the second triangle reuses only corner a.
+    EXPECT_EQ(mesh.vertices.size(), 30u);
+    ASSERT_EQ(mesh.triangles.size(), 12u);
+    for (int t = 0; t < 12; ++t)
+    {
+        SCOPED_TRACE("triangle " + std::to_string(t));
+        const int side = t / 2;
+        const Floats3 normal = placement.normal(kCrateNormals[side]);
+        // The texture's u runs from a side's corner a to its corner b.
+        const Floats3 tangent = Unit(placement.position(kCratePositions[kCrateSides[side][0]]),
+                                     placement.position(kCratePositions[kCrateSides[side][1]]));
+        EXPECT_EQ(mesh.faceNormals[t], normal);
+        for (int k = 0; k < 3; ++k)
+        {
+            const CrateCorner corner = CrateCornerOf(t, k);
+            const Floats3 position = placement.position(kCratePositions[corner.position]);
+            const std::array<float, 16> expected = {
+                position[0], position[1], position[2], kCrateMap[corner.map][0], kCrateMap[corner.map][1],
+                normal[0],   normal[1],   normal[2],   tangent[0],              tangent[1],
+                tangent[2],  1,           0,           0,                       0,
+                1};
+            ASSERT_LT(mesh.triangles[t][k], mesh.vertices.size());
+            EXPECT_EQ(mesh.vertices[mesh.triangles[t][k]], expected) << "corner " << k;
+        }
+    }
+    EXPECT_EQ(mesh.morphTarget, 0);
+    EXPECT_TRUE(mesh.morphTargets.empty());
+    EXPECT_EQ(mesh.skinned, 0);
+    EXPECT_TRUE(mesh.animations.empty());
+}
+}
+
+// The shipped example, Z up, one node placed by a matrix and one by
+// translate, rotate and scale: every field of the model file read back.
+TEST_F(ColladaImport, ConvertsTheShippedExample)
+{
+    std::filesystem::copy_file(kExample, dir + "/crate.dae");
+    const RunResult r = RunProgram(kProgram, {"crate.dae"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Converting... \n");
+    EXPECT_EQ(r.out, "Wrote crate.trov\n");
+
+    const TrovFile file = ReadModel("crate.trov");
+    EXPECT_EQ(file.tag, "t9");
+    EXPECT_EQ(file.boxMin, (Floats3{-2.5f, 0, -1.5f}));
+    EXPECT_EQ(file.boxMax, (Floats3{2.5f, 2, 0.5f}));
+    ASSERT_EQ(file.meshes.size(), 2u);
+    ExpectCrate(file.meshes[0], kCratePlacements[0]);
+    ExpectCrate(file.meshes[1], kCratePlacements[1]);
+}
+
+TEST_F(ColladaImport, ChecksItsCommandLine)
+{
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, std::vector<std::string>{"a.dae", "b.dae"}})
+    {
+        const RunResult r = RunProgram(kProgram, args, dir);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "Usage: ./collada-import file.dae\n");
+        EXPECT_EQ(r.out, "");
+    }
+    const RunResult missing = RunProgram(kProgram, {"missing.dae"}, dir);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "Error: Couldn't open file missing.dae\n");
+    EXPECT_TRUE(ListDir(dir).empty());
+}
+
+TEST_F(ColladaImport, WritesTheModelBesideItsInput)
+{
+    struct Case
+    {
+        const char* input;
+        const char* output;
+    };
+    for (const Case& c : {Case{"ship.dae", "ship.trov"}, Case{"ship.DAE", "ship.trov"}, Case{"ship.xml", "ship.trov"},
+                          Case{"ship.collada", "ship.colltrov"}, Case{"ab", "abtrov"}})
+    {
+        SCOPED_TRACE(c.input);
+        const RunResult r = Convert(c.input, kTriangleDocument);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "Converting... \n");
+        EXPECT_EQ(r.out, std::string("Wrote ") + c.output + "\n");
+        const TrovFile file = ReadModel(c.output);
+        ASSERT_EQ(file.meshes.size(), 1u);
+        EXPECT_EQ(file.meshes[0].name, "Tri");
+        std::filesystem::remove(dir + "/" + c.input);
+        std::filesystem::remove(dir + "/" + c.output);
+    }
+}
+
+// UTF-16 with a byte order mark reads like the same document in UTF-8.
+TEST_F(ColladaImport, ReadsOtherEncodings)
+{
+    ASSERT_EQ(Convert("utf8.dae", kTriangleDocument).status, 0);
+    std::string utf16 = "\xFF\xFE";
+    for (char c : kTriangleDocument)
+    {
+        utf16 += c;
+        utf16 += '\0';
+    }
+    const RunResult r = Convert("utf16.dae", utf16);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir + "/utf16.trov"), ReadBytes(dir + "/utf8.trov"));
+}
+
+TEST_F(ColladaImport, ADocumentWithoutInstancesGivesAModelWithoutMeshes)
+{
+    const RunResult r = Convert("empty.dae", colladatest::Document("", "<node name=\"Empty\"/>"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadModel("empty.trov").meshes.size(), 0u);
+    EXPECT_EQ(ReadBytes(dir + "/empty.trov").size(), 29u);
+}
+
+// Input the converter cannot handle ends with one line, status 1 and no
+// model file; nothing crashes, hangs or reads outside a list.
+TEST_F(ColladaImport, RefusesBadInputWithOneLine)
+{
+    using namespace colladatest;
+    struct Case
+    {
+        const char* name;
+        std::string document;
+        const char* line;
+    };
+    std::string deep = "<COLLADA><library_visual_scenes><visual_scene>";
+    for (int i = 0; i < 100000; ++i)
+    {
+        deep += "<node>";
+    }
+    const Case cases[] = {
+        {"binary junk", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10), "Could not parse file."},
+        {"empty", "", "Could not parse file."},
+        {"truncated", kTriangleDocument.substr(0, kTriangleDocument.size() / 2), "Could not parse file."},
+        {"UTF-16 without a byte order mark", std::string("<\0C\0O\0", 6), "Could not parse file."},
+        {"deeply nested and unclosed", deep, "Could not parse file."},
+        {"not COLLADA", "<html><body/></html>", "Not a valid .dae file!"},
+        {"an index past its list",
+         Document(Geometry("g", "g", kTrianglePositions + Triangles(1, VertexInput(), "0 1 7")), InstanceNode("#g")),
+         "Error: Index 7 is beyond the end of the positions (3 entries)."},
+        {"a huge offset",
+         Document(Geometry("g", "g", kTrianglePositions +
+                                         Triangles(65535, VertexInput() + Input("NORMAL", "n", 2000000000), "0 1 2")),
+                  InstanceNode("#g")),
+         "Error: Index 2 is beyond the end of the normals (0 entries)."},
+        {"a negative count",
+         Document(Geometry("g", "g", Positions("0 0 0", -1) + Triangles(1, VertexInput(), "0 0 0")),
+                  InstanceNode("#g")),
+         "Error: Negative count in <float_array>."},
+        {"an empty reference", Document("", "<node><instance_geometry url=\"\"/></node>"),
+         "Error: Missing or empty reference in <instance_geometry>."},
+        {"a mesh without triangles", Document(Geometry("g", "g", kTrianglePositions), InstanceNode("#g")),
+         "Unhandled indices node type."},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ExpectRefused(Convert("bad.dae", c.document), "bad.dae", c.line);
+        std::filesystem::remove(dir + "/bad.dae");
+    }
+}
