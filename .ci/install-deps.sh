@@ -2,7 +2,7 @@
 # Installs every build dependency from Debian packages when it is missing.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libbenchmark-dev libpugixml-dev)
+packages=(cmake make g++ libgtest-dev libbenchmark-dev libpugixml-dev libstb-dev)
 
 missing=()
 for p in "${packages[@]}"; do

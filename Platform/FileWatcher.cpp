@@ -31,6 +31,16 @@ void FileWatcher::AddTexture(const std::string& path)
     Remember(textures, path);
 }
 
+int FileWatcher::TimesModelAdded(const std::string& path) const
+{
+    return TimesAdded(models, path);
+}
+
+int FileWatcher::TimesTextureAdded(const std::string& path) const
+{
+    return TimesAdded(textures, path);
+}
+
 void FileWatcher::SetReloaders(ReloadFunction reloadModel, ReloadFunction reloadTexture)
 {
     modelReloader = reloadModel;
@@ -45,19 +55,27 @@ void FileWatcher::Poll()
 
 void FileWatcher::Remember(WatchedFiles& files, const std::string& path)
 {
-    files[path] = ModificationTime(path);
+    WatchedFile& file = files[path];
+    file.knownTime = ModificationTime(path);
+    ++file.timesAdded;
+}
+
+int FileWatcher::TimesAdded(const WatchedFiles& files, const std::string& path)
+{
+    const auto found = files.find(path);
+    return found != files.end() ? found->second.timesAdded : 0;
 }
 
 // The reloads run after the scan, since a reload may register paths again.
 void FileWatcher::ReloadChanged(WatchedFiles& files, ReloadFunction reload)
 {
     std::vector<std::string> changed;
-    for (auto& [path, knownTime] : files)
+    for (auto& [path, file] : files)
     {
         const auto time = ModificationTime(path);
-        if (time != std::filesystem::file_time_type::min() && time != knownTime)
+        if (time != std::filesystem::file_time_type::min() && time != file.knownTime)
         {
-            knownTime = time;
+            file.knownTime = time;
             changed.push_back(path);
         }
     }

@@ -17,6 +17,9 @@ public:
 
     void AddModel(const std::string& path);
     void AddTexture(const std::string& path);
+    // How many times a path was handed over, for the engine's checks.
+    int TimesModelAdded(const std::string& path) const;
+    int TimesTextureAdded(const std::string& path) const;
 
     // The model and texture units provide these; until one is set, changes
     // of that kind are noted but nothing is reloaded.
@@ -27,9 +30,15 @@ public:
     void Poll();
 
 private:
-    using WatchedFiles = std::map<std::string, std::filesystem::file_time_type>;
+    struct WatchedFile
+    {
+        std::filesystem::file_time_type knownTime;
+        int timesAdded = 0;
+    };
+    using WatchedFiles = std::map<std::string, WatchedFile>;
 
     static void Remember(WatchedFiles& files, const std::string& path);
+    static int TimesAdded(const WatchedFiles& files, const std::string& path);
     static void ReloadChanged(WatchedFiles& files, ReloadFunction reload);
 
     WatchedFiles models;

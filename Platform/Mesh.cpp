@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "LittleEndian.hpp"
+
 namespace
 {
 MaterialImpl* defaultMaterial = nullptr;
@@ -36,7 +38,7 @@ public:
     {
         std::uint8_t bytes[2] = {0, 0};
         ReadBytes(bytes, sizeof(bytes));
-        return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+        return LittleEndian::U16At(bytes);
     }
 
     std::int16_t ReadI16() { return static_cast<std::int16_t>(ReadU16()); }
@@ -57,12 +59,7 @@ public:
     {
         std::uint8_t bytes[4] = {0, 0, 0, 0};
         ReadBytes(bytes, sizeof(bytes));
-        const std::uint32_t bits = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-                                   static_cast<std::uint32_t>(bytes[2]) << 16 |
-                                   static_cast<std::uint32_t>(bytes[3]) << 24;
-        float value;
-        std::memcpy(&value, &bits, sizeof(value));
-        return value;
+        return LittleEndian::FloatAt(bytes);
     }
 
     Vec3 ReadVec3()

@@ -6,6 +6,9 @@
 
 #include "Camera.hpp"
 #include "Light.hpp"
+#include "Material.hpp"
+#include "Model.hpp"
+#include "Texture.hpp"
 
 namespace
 {
@@ -51,5 +54,42 @@ TEST_F(DynamicLoad, FactoriesAreFoundUnderPlainNames)
     EXPECT_FLOAT_EQ(6, camera->Position().z);
     delete light;
     delete camera;
+}
+
+TEST_F(DynamicLoad, ModelMaterialAndTextureFactoriesAreFound)
+{
+    const auto createModel = Find<Model* (*)(const std::string&, Error::Enum*)>("CreateModel");
+    const auto createMaterial = Find<Material* (*)()>("CreateMaterial");
+    const auto createTexture =
+        Find<Texture* (*)(const std::string&, bool, bool, Texture::Tiling, Texture::Filter)>("CreateTexture");
+    const auto createTextureCube =
+        Find<Texture* (*)(const std::string&, const std::string&, const std::string&, const std::string&,
+                          const std::string&, const std::string&)>("CreateTextureCube");
+    const auto createRenderTexture = Find<Texture* (*)(int, int)>("CreateRenderTexture");
+    const auto createRenderTextureCube = Find<Texture* (*)(int)>("CreateRenderTextureCube");
+    ASSERT_NE(nullptr, createModel);
+    ASSERT_NE(nullptr, createMaterial);
+    ASSERT_NE(nullptr, createTexture);
+    ASSERT_NE(nullptr, createTextureCube);
+    ASSERT_NE(nullptr, createRenderTexture);
+    ASSERT_NE(nullptr, createRenderTextureCube);
+
+    Error::Enum error = Error::count;
+    Model* model = createModel("/nonexistent/trovane-dlopen.trov", &error);
+    EXPECT_EQ(Error::FILE_NOT_FOUND, error);
+    EXPECT_TRUE(model->GetMeshNames().empty());
+    Material* material = createMaterial();
+    Texture* texture = createTexture("dlopen.png", false, true, Texture::Tiling::Clamp, Texture::Filter::Linear);
+    Texture* cube = createTextureCube("l", "r", "t", "b", "f", "k");
+    Texture* target = createRenderTexture(64, 64);
+    Texture* cubeTarget = createRenderTextureCube(64);
+    material->SetTexture("diffuse", texture);
+    EXPECT_EQ(0, target->Width());
+    delete cubeTarget;
+    delete target;
+    delete cube;
+    delete texture;
+    delete material;
+    delete model;
 }
 }

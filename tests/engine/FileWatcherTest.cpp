@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "EngineStartup.hpp"
 #include "FileWatcher.hpp"
 #include "TestSupport.hpp"
 
@@ -41,9 +42,10 @@ protected:
         watcher.SetReloaders(&RecordModel, &RecordTexture);
     }
 
+    // The engine's own reloaders again, for the tests that follow.
     void TearDown() override
     {
-        watcher.SetReloaders(nullptr, nullptr);
+        EngineStartup::ConnectEngineUnits();
         fs::remove_all(directory);
     }
 
@@ -89,6 +91,18 @@ TEST_F(FileWatcherTest, ReloadsOnlyWhatChangedThroughItsKind)
     watcher.Poll();
     EXPECT_EQ(1u, reloadedModels.size());
     EXPECT_EQ((std::vector<std::string>{texture}), reloadedTextures);
+}
+
+TEST_F(FileWatcherTest, CountsEachHandingOverByKind)
+{
+    const std::string path = MakeFile("counted.trov");
+    EXPECT_EQ(0, watcher.TimesModelAdded(path));
+    watcher.AddModel(path);
+    watcher.AddModel(path);
+    EXPECT_EQ(2, watcher.TimesModelAdded(path));
+    EXPECT_EQ(0, watcher.TimesTextureAdded(path));
+    watcher.AddTexture(path);
+    EXPECT_EQ(1, watcher.TimesTextureAdded(path));
 }
 
 TEST_F(FileWatcherTest, MissingFileIsSkippedUntilItAppears)

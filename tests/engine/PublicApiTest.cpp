@@ -2,13 +2,23 @@
 // library only (Screen is set as the application's start-up would).
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "Camera.hpp"
 #include "Light.hpp"
+#include "Material.hpp"
 #include "Matrix.hpp"
+#include "Model.hpp"
 #include "Quaternion.hpp"
+#include "RecordBuilder.hpp"
 #include "Screen.hpp"
+#include "Texture.hpp"
 
 namespace
 {
@@ -60,5 +70,58 @@ TEST(PublicApi, LightsAndCamerasFormAGraph)
     camera->SetPosition(Vec3(1, 2, 3));
     camera->SolveMatrices();
     EXPECT_EQ(SceneGraphNode::Type::Light, light->GetType());
+}
+
+// One mesh "hull" with one triangle, no skin and no animations.
+std::string SmallModelFile()
+{
+    RecordBuilder b;
+    b.Text("t9").Floats({0, 0, 0, 1, 1, 0}).U16(1);
+    b.Floats({0, 0, 0, 1, 1, 0}).U16(4).Text("hull").U16(3);
+    for (int i = 0; i < 3; ++i)
+    {
+        b.Floats({static_cast<float>(i % 2), static_cast<float>(i / 2), 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1});
+    }
+    b.U16(1).U16(0).U16(1).U16(2).Floats({0, 0, 1});
+    b.U8(0).U8(0).U8(0).I16(0).U8(100);
+    return b.Bytes();
+}
+
+TEST(PublicApi, ModelsGetMaterialsWithTextures)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("trovane-public-" + std::to_string(getpid()) + ".trov");
+    std::ofstream(path, std::ios::binary) << SmallModelFile();
+
+    Error::Enum error = Error::count;
+    std::unique_ptr<Model> model(CreateModel(path.string(), &error));
+    std::filesystem::remove(path);
+    ASSERT_NE(nullptr, model);
+    EXPECT_EQ(Error::NO_ERRORS, error);
+    EXPECT_EQ(SceneGraphNode::Type::Model, model->GetType());
+    EXPECT_EQ((std::vector<std::string>{"hull"}), model->GetMeshNames());
+    EXPECT_TRUE(model->GetMeshJointNames("hull").empty());
+
+    std::unique_ptr<Material> material(CreateMaterial());
+    EXPECT_TRUE(material->Opaque());
+    EXPECT_EQ(Error::NO_ERRORS, material->SetShaders("lit", "lit", "", ""));
+    std::unique_ptr<Texture> image(
+        CreateTexture("public-hull.png", true, true, Texture::Tiling::Repeat, Texture::Filter::Anisotropic8));
+    std::unique_ptr<Texture> sky(CreateTextureCube("l.png", "r.png", "t.png", "b.png", "f.png", "k.png"));
+    std::unique_ptr<Texture> target(CreateRenderTexture(512, 256));
+    std::unique_ptr<Texture> cubeTarget(CreateRenderTextureCube(128));
+    EXPECT_EQ(0, image->Width());
+    EXPECT_EQ(0, target->Height());
+    material->SetTexture("diffuse", image.get());
+    material->SetTexture("sky", sky.get());
+    material->SetFloat("gloss", 0.5f);
+    material->SetVector("tint", Vec4(1, 1, 1, 1));
+    model->SetMaterialForMesh(material.get(), "hull");
+    model->SetMaterialForMeshSubstring(material.get(), "hu");
+    model->ApplyAnimation(0, 10);
+
+    std::unique_ptr<Model> again(CreateModel(path.string(), &error));
+    EXPECT_EQ(Error::NO_ERRORS, error) << "the path is cached";
+    EXPECT_EQ(model->GetMeshNames(), again->GetMeshNames());
 }
 }
