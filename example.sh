@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Builds the converters and converts the shipped example model.
+# Builds the converters and the example program, converts the shipped
+# example OBJ file and COLLADA document, and shows both models in a scene.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 .ci/install-deps.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build build -j"$(nproc)" --target wavefront-import
+cmake --build build -j"$(nproc)" --target wavefront-import collada-import scene-viewer
 
 mkdir -p build/examples
-cp examples/ship.obj build/examples/ship.obj
-(cd build/examples && ../Tools/wavefront-import ship.obj)
-echo "Model file: $(pwd)/build/examples/ship.trov"
+cp examples/ship.obj examples/crate.dae build/examples/
+cd build/examples
+../Tools/wavefront-import ship.obj
+../Tools/collada-import crate.dae
+echo
+./scene-viewer --transparent Sail ship.trov crate.trov

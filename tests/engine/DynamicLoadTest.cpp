@@ -8,6 +8,7 @@
 #include "Light.hpp"
 #include "Material.hpp"
 #include "Model.hpp"
+#include "Scene.hpp"
 #include "Texture.hpp"
 
 namespace
@@ -56,7 +57,7 @@ TEST_F(DynamicLoad, FactoriesAreFoundUnderPlainNames)
     delete camera;
 }
 
-TEST_F(DynamicLoad, ModelMaterialAndTextureFactoriesAreFound)
+TEST_F(DynamicLoad, ModelMaterialTextureAndSceneFactoriesAreFound)
 {
     const auto createModel = Find<Model* (*)(const std::string&, Error::Enum*)>("CreateModel");
     const auto createMaterial = Find<Material* (*)()>("CreateMaterial");
@@ -67,12 +68,14 @@ TEST_F(DynamicLoad, ModelMaterialAndTextureFactoriesAreFound)
                           const std::string&, const std::string&)>("CreateTextureCube");
     const auto createRenderTexture = Find<Texture* (*)(int, int)>("CreateRenderTexture");
     const auto createRenderTextureCube = Find<Texture* (*)(int)>("CreateRenderTextureCube");
+    const auto createScene = Find<Scene* (*)()>("CreateScene");
     ASSERT_NE(nullptr, createModel);
     ASSERT_NE(nullptr, createMaterial);
     ASSERT_NE(nullptr, createTexture);
     ASSERT_NE(nullptr, createTextureCube);
     ASSERT_NE(nullptr, createRenderTexture);
     ASSERT_NE(nullptr, createRenderTextureCube);
+    ASSERT_NE(nullptr, createScene);
 
     Error::Enum error = Error::count;
     Model* model = createModel("/nonexistent/trovane-dlopen.trov", &error);
@@ -85,6 +88,11 @@ TEST_F(DynamicLoad, ModelMaterialAndTextureFactoriesAreFound)
     Texture* cubeTarget = createRenderTextureCube(64);
     material->SetTexture("diffuse", texture);
     EXPECT_EQ(0, target->Width());
+    Scene* scene = createScene();
+    scene->Add(model);
+    scene->SetSkybox(cube);
+    EXPECT_NE(nullptr, model->Parent());
+    delete scene;
     delete cubeTarget;
     delete target;
     delete cube;

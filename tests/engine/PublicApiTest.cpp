@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Model.hpp"
 #include "Quaternion.hpp"
 #include "RecordBuilder.hpp"
+#include "Scene.hpp"
 #include "Screen.hpp"
 #include "Texture.hpp"
 
@@ -123,5 +125,37 @@ TEST(PublicApi, ModelsGetMaterialsWithTextures)
     std::unique_ptr<Model> again(CreateModel(path.string(), &error));
     EXPECT_EQ(Error::NO_ERRORS, error) << "the path is cached";
     EXPECT_EQ(model->GetMeshNames(), again->GetMeshNames());
+}
+
+TEST(PublicApi, ScenesHoldModelsCamerasAndLightsUnderOneRoot)
+{
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("trovane-public-scene-" + std::to_string(getpid()) + ".trov");
+    std::ofstream(path, std::ios::binary) << SmallModelFile();
+    Error::Enum error = Error::count;
+    std::unique_ptr<Model> model(CreateModel(path.string(), &error));
+    std::filesystem::remove(path);
+    ASSERT_EQ(Error::NO_ERRORS, error);
+    std::unique_ptr<Camera> camera(CreateCamera());
+    std::unique_ptr<Light> light(CreateLight());
+    std::unique_ptr<Texture> sky(CreateTextureCube("pl.png", "pr.png", "pt.png", "pb.png", "pf.png", "pk.png"));
+
+    std::unique_ptr<Scene> scene(CreateScene());
+    ASSERT_NE(nullptr, scene);
+    scene->Add(model.get());
+    scene->Add(camera.get());
+    scene->Add(light.get());
+    scene->SetActiveCamera(camera.get());
+    scene->SetSkybox(sky.get());
+    SceneGraphNode* root = model->Parent();
+    ASSERT_NE(nullptr, root);
+    EXPECT_EQ(SceneGraphNode::Type::None, root->GetType());
+    EXPECT_EQ(root, camera->Parent());
+    EXPECT_EQ(root, light->Parent());
+    EXPECT_EQ((std::list<SceneGraphNode*>{light.get(), camera.get(), model.get()}), root->Children());
+
+    // The scene owns none of them: each outlives it.
+    scene.reset();
+    EXPECT_EQ((std::vector<std::string>{"hull"}), model->GetMeshNames());
 }
 }
