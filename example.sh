@@ -13,5 +13,6 @@ cp examples/ship.obj examples/crate.dae build/examples/
 cd build/examples
 ../Tools/wavefront-import ship.obj
 ../Tools/collada-import crate.dae
+echo "Model files: $(pwd)/ship.trov and $(pwd)/crate.trov"
 echo
 ./scene-viewer --transparent Sail ship.trov crate.trov
