@@ -81,9 +81,9 @@ bool ReadHeader(std::istringstream& stream, Header& header)
     const std::streamsize remaining = stream.rdbuf()->in_avail();
     return remaining >= 0 && header.meshCount <= static_cast<std::size_t>(remaining) / kSmallestMeshRecordBytes;
 }
+}
 
-// The geometry, the skin flag, the skin when the flag is 1, the animations.
-Error::Enum ReadMeshRecord(Mesh& mesh, std::istringstream& stream)
+Error::Enum ModelImpl::ReadMeshRecord(Mesh& mesh, std::istringstream& stream)
 {
     Error::Enum result = mesh.ReadGeometry(stream);
     if (result != Error::NO_ERRORS)
@@ -100,7 +100,6 @@ Error::Enum ReadMeshRecord(Mesh& mesh, std::istringstream& stream)
         return result;
     }
     return mesh.ReadAnimations(stream);
-}
 }
 
 Model* CreateModel(const std::string& path, Error::Enum* outError)

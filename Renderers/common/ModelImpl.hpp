@@ -24,6 +24,9 @@ public:
     static void Reload(const std::string& path);
     // Releases the meshes of every model whose load read a file.
     static void Deinit();
+    // One mesh record of a model file: the geometry, the skin flag, the skin
+    // when the flag is 1, the animations.
+    static Error::Enum ReadMeshRecord(Mesh& mesh, std::istringstream& stream);
 
     std::vector<std::string> GetMeshNames() const override;
     std::vector<std::string> GetMeshJointNames(const std::string& meshName) const override;

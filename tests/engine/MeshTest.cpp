@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Mesh.hpp"
+#include "ModelImpl.hpp"
 #include "RecordBuilder.hpp"
 #include "TestSupport.hpp"
 
@@ -91,31 +92,10 @@ std::string SampleRecord()
     return SampleRecord(offsets);
 }
 
-// Reads one record the way the model loader does; a missing skin flag
-// counts as a corrupt record.
-Error::Enum ReadRecord(Mesh& mesh, std::istringstream& stream)
-{
-    Error::Enum result = mesh.ReadGeometry(stream);
-    if (result != Error::NO_ERRORS)
-    {
-        return result;
-    }
-    const int skinFlag = stream.get();
-    if (skinFlag == std::istringstream::traits_type::eof())
-    {
-        return Error::CORRUPTED_DATA;
-    }
-    if (skinFlag == 1 && (result = mesh.ReadSkin(stream)) != Error::NO_ERRORS)
-    {
-        return result;
-    }
-    return mesh.ReadAnimations(stream);
-}
-
 Error::Enum ReadRecord(Mesh& mesh, const std::string& bytes)
 {
     std::istringstream stream(bytes);
-    return ReadRecord(mesh, stream);
+    return ModelImpl::ReadMeshRecord(mesh, stream);
 }
 
 void Patch16(std::string& bytes, std::size_t offset, std::uint16_t value)
@@ -128,7 +108,7 @@ TEST(Mesh, ReadsAWholeRecordAndStopsAtTheEndMarker)
 {
     Mesh mesh;
     std::istringstream stream(SampleRecord());
-    ASSERT_EQ(Error::NO_ERRORS, ReadRecord(mesh, stream));
+    ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(mesh, stream));
     EXPECT_EQ(100, stream.get());
 
     EXPECT_EQ("box", mesh.Name());
@@ -194,8 +174,8 @@ TEST(Mesh, UnskinnedRecordsFollowOneAnother)
     std::istringstream stream(b.Bytes());
     Mesh first;
     Mesh second;
-    ASSERT_EQ(Error::NO_ERRORS, ReadRecord(first, stream));
-    ASSERT_EQ(Error::NO_ERRORS, ReadRecord(second, stream));
+    ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(first, stream));
+    ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(second, stream));
     EXPECT_EQ("a", first.Name());
     EXPECT_EQ("bc", second.Name());
     EXPECT_TRUE(second.IsMorphTarget());
