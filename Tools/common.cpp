@@ -1,8 +1,10 @@
 #include "common.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -34,11 +36,6 @@ bool Beyond(float a, float b)
     return std::fabs(a - b) > kMatchDelta;
 }
 
-unsigned short Slot(const VertexInd& t, int k)
-{
-    return k == 0 ? t.a : (k == 1 ? t.b : t.c);
-}
-
 void SetSlot(VertexInd& t, int k, unsigned short value)
 {
     (k == 0 ? t.a : (k == 1 ? t.b : t.c)) = value;
@@ -51,14 +48,335 @@ Vec3 TriangleNormal(const Vec3& a, const Vec3& b, const Vec3& c)
     return n;
 }
 
-bool FaceUses(const Face& f, size_t p)
+// Calls add once for each distinct index of a triangle, so a triangle that
+// names an index twice contributes to it once.
+template <typename Add>
+void ForEachDistinct(unsigned short a, unsigned short b, unsigned short c, Add add)
 {
-    return f.vInd[0] == p || f.vInd[1] == p || f.vInd[2] == p;
+    add(a);
+    if (b != a)
+    {
+        add(b);
+    }
+    if (c != a && c != b)
+    {
+        add(c);
+    }
 }
 
-bool TriangleUses(const VertexInd& t, size_t v)
+// Spreads every bit of a key over the whole word (the finaliser of MurmurHash3).
+uint64_t Mix(uint64_t h)
 {
-    return t.a == v || t.b == v || t.c == v;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    return h;
+}
+
+// The output vertex already chosen for a combination of list indices in one
+// slot. Equal indices give equal attributes, and the first matching vertex of
+// a slot never changes once there is one (later vertices come later in the
+// search), so the choice stands for every later corner with those indices.
+class CornerChoices
+{
+public:
+    // No vertex has this index: a mesh holds at most 65535.
+    static constexpr unsigned short kNone = 0xFFFF;
+
+    explicit CornerChoices(size_t positions) : byPosition(positions, {kFree, kFree}) {}
+
+    // Keys are a position index in the low 16 bits and the other indices above.
+    unsigned short Find(uint64_t key) const
+    {
+        for (uint64_t e : byPosition[key & 0xFFFF])
+        {
+            if (e == kFree)
+            {
+                return kNone;
+            }
+            if (e >> 16 == key >> 16)
+            {
+                return static_cast<unsigned short>(e & 0xFFFF);
+            }
+        }
+        return overflow.Find(key);
+    }
+
+    void Remember(uint64_t key, unsigned short vertex)
+    {
+        for (uint64_t& e : byPosition[key & 0xFFFF])
+        {
+            if (e == kFree)
+            {
+                e = (key >> 16) << 16 | vertex;
+                return;
+            }
+        }
+        overflow.Remember(key, vertex);
+    }
+
+private:
+    // The first two choices at a position are kept with the position, where
+    // corners near in the face list find them near in memory.
+    static constexpr uint64_t kFree = ~uint64_t(0);
+
+    // Any further choices.
+    class Table
+    {
+    public:
+        unsigned short Find(uint64_t key) const
+        {
+            if (entries.empty())
+            {
+                return kNone;
+            }
+            for (size_t i = Home(key);; i = (i + 1) & (entries.size() - 1))
+            {
+                if (entries[i].vertex == kNone || entries[i].key == key)
+                {
+                    return entries[i].vertex;
+                }
+            }
+        }
+
+        void Remember(uint64_t key, unsigned short vertex)
+        {
+            if (2 * (used + 1) > entries.size())
+            {
+                Grow();
+            }
+            size_t i = Home(key);
+            while (entries[i].vertex != kNone)
+            {
+                i = (i + 1) & (entries.size() - 1);
+            }
+            entries[i] = {key, vertex};
+            ++used;
+        }
+
+    private:
+        struct Entry
+        {
+            uint64_t key;
+            unsigned short vertex;
+        };
+
+        size_t Home(uint64_t key) const { return static_cast<size_t>(Mix(key) >> shift); }
+
+        void Grow()
+        {
+            std::vector<Entry> old = std::move(entries);
+            entries.assign(std::max<size_t>(2 * old.size(), 64), {0, kNone});
+            shift = 64 - __builtin_ctzll(entries.size());
+            used = 0;
+            for (const Entry& e : old)
+            {
+                if (e.vertex != kNone)
+                {
+                    Remember(e.key, e.vertex);
+                }
+            }
+        }
+
+        std::vector<Entry> entries;
+        size_t used = 0;
+        int shift = 64;
+    };
+
+    std::vector<std::array<uint64_t, 2>> byPosition;
+    Table overflow;
+};
+
+uint64_t CornerKey(const Mesh& m, const Face& f, int k)
+{
+    const uint64_t uv = m.tcoord.empty() ? 0 : f.uvInd[k];
+    const uint64_t colour = m.colors.empty() ? 0 : f.colInd[k];
+    return f.vInd[k] | uv << 16 | uint64_t(f.vnInd[k]) << 32 | colour << 48;
+}
+
+// A grid over positions. Its cells are far wider than the tolerance, so the
+// positions of matching vertices lie in the same cell or, when a component
+// lies within reach of a cell border, in neighbouring cells. Infinities fall
+// into the outermost cells; NaN, which matches anything, has no cell.
+const double kCellsPerUnit = 128;
+// Common values (0, 0.5, 1, ...) fall inside a cell, away from its borders.
+const double kCellShift = 0.318309886;
+// Components that match differ by at most 1e-4 and its rounding: 0.0128 of
+// a cell. The rounding of a place on the grid is below 1e-6 of a cell inside
+// the outermost cells, and components beyond them match only when equal.
+const double kReachInCells = 0.0256;
+const double kOutermostPlace = (1 << 30) + 0.5;
+
+struct GridPlace
+{
+    int32_t cell;
+    // -1 or 1 when a match may also lie in the cell below or above.
+    int neighbour;
+};
+
+GridPlace PlaceOnGrid(float x)
+{
+    const double place = std::min(kOutermostPlace, std::max(-kOutermostPlace, x * kCellsPerUnit + kCellShift));
+    const int32_t truncated = static_cast<int32_t>(place);
+    const int32_t cell = truncated - (truncated > place ? 1 : 0);
+    const double within = place - cell;
+    return {cell, within < kReachInCells ? -1 : (within > 1 - kReachInCells ? 1 : 0)};
+}
+
+// A cell's key is the sum of its coordinates and its slot times these odd
+// weights, so the key of a neighbouring cell is one addition away.
+const uint64_t kCellWeights[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL,
+                                  0xD6E8FEB86659FD93ULL};
+
+// Where a corner's matches can lie, and where a vertex made for it goes.
+struct CornerPlace
+{
+    bool positionNaN = false;
+    // The key of the lowest cell within reach, and the position components
+    // within reach of a border, whose upper cells count too.
+    uint64_t low = 0;
+    unsigned borders = 0;
+    uint64_t home = 0;
+};
+
+// Finds the first vertex that a corner may reuse. A corner reuses only a
+// vertex that an earlier triangle holds in the same slot, so each vertex
+// belongs to the one slot it was made for, and the earliest triangle that
+// holds it there is the one that made it: the first matching triangle in
+// order holds the lowest-numbered matching vertex of the slot.
+class VertexFinder
+{
+public:
+    VertexFinder(const Mesh& aMesh, size_t faces) : mesh(aMesh)
+    {
+        size_t buckets = 16;
+        while (buckets < std::min<size_t>(3 * faces, kMaxU16 + 1))
+        {
+            buckets *= 2;
+        }
+        chains.assign(buckets, {kEnd, kEnd});
+    }
+
+    static CornerPlace PlaceOf(int slot, const Vertex& corner)
+    {
+        CornerPlace place;
+        const float p[3] = {corner.position.x, corner.position.y, corner.position.z};
+        place.positionNaN = std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2]);
+        place.low = place.home = static_cast<uint64_t>(slot) * kCellWeights[3];
+        for (int i = 0; i < 3 && !place.positionNaN; ++i)
+        {
+            const GridPlace g = PlaceOnGrid(p[i]);
+            place.low += static_cast<uint64_t>(static_cast<int64_t>(g.neighbour < 0 ? g.cell - 1 : g.cell)) * kCellWeights[i];
+            place.home += static_cast<uint64_t>(static_cast<int64_t>(g.cell)) * kCellWeights[i];
+            place.borders |= (g.neighbour != 0 ? 1u : 0u) << i;
+        }
+        return place;
+    }
+
+    // The lowest-numbered vertex of the slot that matches the corner, -1 when none does.
+    int Find(int slot, const Vertex& corner, const CornerPlace& place) const
+    {
+        if (place.positionNaN)
+        {
+            return FirstMatch(inSlot[slot], corner);
+        }
+        int best = FirstMatch(withNaN[slot], corner);
+        // Every choice of the lower or the upper cell for each component near a border.
+        for (unsigned upper = place.borders;; upper = (upper - 1) & place.borders)
+        {
+            uint64_t key = place.low;
+            for (int i = 0; i < 3; ++i)
+            {
+                key += (upper >> i & 1) != 0 ? kCellWeights[i] : 0;
+            }
+            best = FirstMatchInCell(key, corner, best);
+            if (upper == 0)
+            {
+                return best;
+            }
+        }
+    }
+
+    // Vertices are added in the order of their numbers.
+    void Add(int slot, unsigned short vertex, const CornerPlace& place)
+    {
+        inSlot[slot].push_back(vertex);
+        next.push_back(kEnd);
+        cellOf.push_back(static_cast<uint32_t>(place.home));
+        if (place.positionNaN)
+        {
+            withNaN[slot].push_back(vertex);
+            return;
+        }
+        Chain& chain = chains[Mix(place.home) & (chains.size() - 1)];
+        (chain.last == kEnd ? chain.first : next[chain.last]) = vertex;
+        chain.last = vertex;
+    }
+
+private:
+    static constexpr unsigned short kEnd = 0xFFFF;
+
+    // The vertices of the cells whose keys share a bucket, in the order of
+    // their numbers.
+    struct Chain
+    {
+        unsigned short first;
+        unsigned short last;
+    };
+
+    bool Matches(unsigned short vertex, const Vertex& corner) const
+    {
+        const Vertex& v = mesh.interleavedVertices[vertex];
+        return mesh.AlmostEquals(v.position, corner.position) && mesh.AlmostEquals(v.normal, corner.normal) &&
+               mesh.AlmostEquals(v.texCoord, corner.texCoord) && mesh.AlmostEquals(v.color, corner.color);
+    }
+
+    int FirstMatch(const std::vector<unsigned short>& vertices, const Vertex& corner) const
+    {
+        for (unsigned short v : vertices)
+        {
+            if (Matches(v, corner))
+            {
+                return v;
+            }
+        }
+        return -1;
+    }
+
+    // A bucket shared with other cells, or a key (or its low half) shared by
+    // two cells, costs time only.
+    int FirstMatchInCell(uint64_t key, const Vertex& corner, int best) const
+    {
+        for (unsigned short v = chains[Mix(key) & (chains.size() - 1)].first; v != kEnd && (best < 0 || v < best);
+             v = next[v])
+        {
+            if (cellOf[v] == static_cast<uint32_t>(key) && Matches(v, corner))
+            {
+                return v;
+            }
+        }
+        return best;
+    }
+
+    const Mesh& mesh;
+    std::vector<unsigned short> inSlot[3];
+    std::vector<unsigned short> withNaN[3];
+    std::vector<Chain> chains;
+    std::vector<unsigned short> next;
+    // The low half of each vertex's cell key: vertices of other cells mostly differ in it.
+    std::vector<uint32_t> cellOf;
+};
+
+Vertex CornerOf(const Mesh& m, const Face& f, int k)
+{
+    Vertex corner;
+    corner.position = m.vertex[f.vInd[k]];
+    corner.normal = m.vnormal[f.vnInd[k]];
+    corner.texCoord = m.tcoord.empty() ? TexCoord(0, 0) : m.tcoord[f.uvInd[k]];
+    corner.color = m.colors.empty() ? Vec4(0, 0, 0, 1) : m.colors[f.colInd[k]];
+    return corner;
 }
 }
 
@@ -108,27 +426,20 @@ void Mesh::SolveAABB()
 
 void Mesh::SolveVertexNormals()
 {
-    // The face normal does not depend on the position, so it is computed once per face.
-    std::vector<Vec3> faceNormals;
-    faceNormals.reserve(face.size());
+    // Each face adds its normal to its positions in face order, so every sum
+    // is taken in the same order as face by face for one position at a time.
+    std::vector<Vec3> sums(vertex.size());
     for (Face& f : face)
     {
         for (int k = 0; k < 3; ++k)
         {
             f.vnInd[k] = f.vInd[k];
         }
-        faceNormals.push_back(TriangleNormal(vertex[f.vInd[0]], vertex[f.vInd[1]], vertex[f.vInd[2]]));
+        const Vec3 n = TriangleNormal(vertex[f.vInd[0]], vertex[f.vInd[1]], vertex[f.vInd[2]]);
+        ForEachDistinct(f.vInd[0], f.vInd[1], f.vInd[2], [&sums, &n](unsigned short p) { sums[p] += n; });
     }
-    for (size_t p = 0; p < vertex.size(); ++p)
+    for (Vec3& n : sums)
     {
-        Vec3 n;
-        for (size_t f = 0; f < face.size(); ++f)
-        {
-            if (FaceUses(face[f], p))
-            {
-                n += faceNormals[f];
-            }
-        }
         n.Normalize();
         vnormal.push_back(n);
     }
@@ -136,45 +447,46 @@ void Mesh::SolveVertexNormals()
 
 void Mesh::Interleave()
 {
+    // Room for the most vertices the faces can make: pages that stay unused cost nothing.
+    interleavedVertices.reserve(std::min(3 * face.size(), kMaxU16));
+    VertexFinder finder(*this, face.size());
+    CornerChoices choices[3] = {CornerChoices(vertex.size()), CornerChoices(vertex.size()),
+                                CornerChoices(vertex.size())};
+    indices.reserve(face.size());
     for (const Face& f : face)
     {
         VertexInd triangle = {0, 0, 0};
         for (int k = 0; k < 3; ++k)
         {
-            Vertex corner;
-            corner.position = vertex[f.vInd[k]];
-            corner.normal = vnormal[f.vnInd[k]];
-            corner.texCoord = tcoord.empty() ? TexCoord(0, 0) : tcoord[f.uvInd[k]];
-            corner.color = colors.empty() ? Vec4(0, 0, 0, 1) : colors[f.colInd[k]];
-
-            // Only a vertex that an earlier triangle holds in the same slot can be reused.
-            bool found = false;
-            for (const VertexInd& earlier : indices)
+            const uint64_t key = CornerKey(*this, f, k);
+            unsigned short chosen = choices[k].Find(key);
+            if (chosen == CornerChoices::kNone)
             {
-                const unsigned short candidate = Slot(earlier, k);
-                const Vertex& v = interleavedVertices[candidate];
-                if (AlmostEquals(v.position, corner.position) && AlmostEquals(v.normal, corner.normal) &&
-                    AlmostEquals(v.texCoord, corner.texCoord) && AlmostEquals(v.color, corner.color))
+                const Vertex corner = CornerOf(*this, f, k);
+                const CornerPlace place = VertexFinder::PlaceOf(k, corner);
+                const int found = finder.Find(k, corner, place);
+                if (found >= 0)
                 {
-                    SetSlot(triangle, k, candidate);
-                    found = true;
-                    break;
+                    chosen = static_cast<unsigned short>(found);
                 }
+                else
+                {
+                    if (interleavedVertices.size() == kMaxU16)
+                    {
+                        // Stopping at the first vertex too many gives the same verdict sooner.
+                        Fail("Error: mesh " + name + " has more than 65535 vertices, more than a model file holds per mesh");
+                    }
+                    chosen = static_cast<unsigned short>(interleavedVertices.size());
+                    interleavedVertices.push_back(corner);
+                    if (!weights.empty())
+                    {
+                        interleavedInfluences.push_back(influences[f.vInd[k]]);
+                    }
+                    finder.Add(k, chosen, place);
+                }
+                choices[k].Remember(key, chosen);
             }
-            if (!found)
-            {
-                interleavedVertices.push_back(corner);
-                SetSlot(triangle, k, static_cast<unsigned short>(interleavedVertices.size() - 1));
-                if (!weights.empty())
-                {
-                    interleavedInfluences.push_back(influences[f.vInd[k]]);
-                }
-                if (interleavedVertices.size() > kMaxU16)
-                {
-                    // Stopping at the first vertex too many gives the same verdict sooner.
-                    Fail("Error: mesh " + name + " has more than 65535 vertices, more than a model file holds per mesh");
-                }
-            }
+            SetSlot(triangle, k, chosen);
         }
         indices.push_back(triangle);
     }
@@ -239,25 +551,19 @@ void Mesh::SolveVertexTangents()
     {
         Fail("Error: mesh " + name + " has no triangles (void Mesh::SolveVertexTangents(): !tangents.empty())");
     }
+    // Each triangle adds to its vertices in triangle order: the same sums, in
+    // the same order, as triangle by triangle for one vertex at a time.
     for (Vertex& v : interleavedVertices)
     {
         v.tangent = Vec4(0, 0, 0, 0);
     }
-    vbitangents.resize(interleavedVertices.size());
-    for (size_t v = 0; v < interleavedVertices.size(); ++v)
+    vbitangents.assign(interleavedVertices.size(), Vec3());
+    for (size_t t = 0; t < indices.size(); ++t)
     {
-        Vec4 tangent(0, 0, 0, 0);
-        Vec3 bitangent;
-        for (size_t t = 0; t < indices.size(); ++t)
-        {
-            if (TriangleUses(indices[t], v))
-            {
-                tangent += tangents[t];
-                bitangent += bitangents[t];
-            }
-        }
-        interleavedVertices[v].tangent = tangent;
-        vbitangents[v] = bitangent;
+        ForEachDistinct(indices[t].a, indices[t].b, indices[t].c, [this, t](unsigned short v) {
+            interleavedVertices[v].tangent += tangents[t];
+            vbitangents[v] += bitangents[t];
+        });
     }
     for (size_t v = 0; v < interleavedVertices.size(); ++v)
     {
@@ -414,6 +720,20 @@ void Complete(Mesh& mesh)
     mesh.SolveFaceNormals();
     mesh.SolveFaceTangents();
     mesh.SolveVertexTangents();
+}
+
+// A completed mesh's input lists and tangent sums are not written; letting
+// them go keeps the memory of a many-mesh file to what the file stores.
+void ReleaseWhatTheFileDoesNotStore(Mesh& mesh)
+{
+    std::vector<Face>().swap(mesh.face);
+    std::vector<Vec3>().swap(mesh.vertex);
+    std::vector<Vec3>().swap(mesh.vnormal);
+    std::vector<TexCoord>().swap(mesh.tcoord);
+    std::vector<Vec4>().swap(mesh.colors);
+    std::vector<Vec4>().swap(mesh.tangents);
+    std::vector<Vec3>().swap(mesh.bitangents);
+    std::vector<Vec3>().swap(mesh.vbitangents);
 }
 
 // Faceless groups are common in real exports (vertex-only groups, "o name"
@@ -625,6 +945,7 @@ void WriteTrov(const std::string& aOutFile)
     for (Mesh& mesh : gMeshes)
     {
         Complete(mesh);
+        ReleaseWhatTheFileDoesNotStore(mesh);
     }
 
     Vec3 boxMin(kMaxValue, kMaxValue, kMaxValue);

@@ -54,6 +54,16 @@ protected:
     std::string stdoutText;
 };
 
+std::string Repeated(const std::string& text, size_t times)
+{
+    std::string s;
+    for (size_t i = 0; i < times; ++i)
+    {
+        s += text;
+    }
+    return s;
+}
+
 Triple VInd(const Face& f)
 {
     return {f.vInd[0], f.vInd[1], f.vInd[2]};
@@ -87,6 +97,9 @@ TEST_F(ObjReaderTest, SnippetsGiveTheirMeshes)
         {"faces without normals in a file with normals", kEightPositions + kFourNormals + "o N\nf 1//1 2//1 3//1\no P\nf 4 5 6\n",
          {{"N", 3, 0, 1, {{0, 1, 2}}}, {"P", 3, 0, 0, {{0, 1, 2}}}}},
         {"no faces at all", kEightPositions + "g points\n", {{"points", 0, 0, 0, {}}}},
+        {"group maps are forgotten however many group statements come",
+         kEightPositions + "f 1 2 3\n" + Repeated("g\n", 65537) + "f 1 2 3\nf 3 2 1\n",
+         {{"unnamed", 6, 0, 0, {{0, 1, 2}, {3, 4, 5}, {5, 4, 3}}}}},
         {"other statements are skipped", "# comment\nmtllib a.mtl\nusemtl red\ns 1\n" + kEightPositions + "l 1 2\nf 1 2 3\n",
          {{"unnamed", 3, 0, 0, {{0, 1, 2}}}}},
     };

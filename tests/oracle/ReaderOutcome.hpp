@@ -1,0 +1,33 @@
+#ifndef TROVANE_TESTS_READEROUTCOME_HPP
+#define TROVANE_TESTS_READEROUTCOME_HPP
+
+// Runs an OBJ reader inside the test process and keeps everything it shows:
+// its exit status, what it printed, and the meshes it left in gMeshes. Both
+// readers end the process on bad input; a program that links this file with
+// -Wl,--wrap=exit turns that end into an exception the run catches.
+
+#include <string>
+
+struct ReaderOutcome
+{
+    // 0 when the reader returned, else the status it ended the process with.
+    int status = 0;
+    std::string out;
+    std::string err;
+    // gMeshes afterwards, every list byte for byte (so NaNs compare too).
+    std::string meshes;
+
+    bool operator==(const ReaderOutcome& o) const
+    {
+        return status == o.status && out == o.out && err == o.err && meshes == o.meshes;
+    }
+};
+
+using ObjLoader = void (*)(const std::string& path);
+
+ReaderOutcome RunReader(ObjLoader load, const std::string& path);
+
+// A readable account of an outcome for a failure message.
+std::string Describe(const ReaderOutcome& outcome);
+
+#endif
