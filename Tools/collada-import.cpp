@@ -7,19 +7,6 @@
 #include "ColladaReader.hpp"
 #include "common.hpp"
 
-namespace
-{
-
-// The input path with its last three characters replaced by "trov"; the
-// extension itself is not examined.
-std::string OutputPath(const std::string& inputPath)
-{
-    const std::size_t keep = inputPath.size() < 3 ? inputPath.size() : inputPath.size() - 3;
-    return inputPath.substr(0, keep) + "trov";
-}
-
-} // namespace
-
 int main(int argc, char** argv)
 {
     if (argc != 2)
@@ -33,6 +20,6 @@ int main(int argc, char** argv)
     }
     std::cerr << "Converting... " << std::endl;
     LoadDAE(inputPath.c_str(), gMeshes);
-    WriteTrov(OutputPath(inputPath));
+    WriteTrov(ModelFilePathFor(inputPath));
     return 0;
 }

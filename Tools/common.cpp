@@ -380,6 +380,12 @@ Vertex CornerOf(const Mesh& m, const Face& f, int k)
 }
 }
 
+std::string ModelFilePathFor(const std::string& inputPath)
+{
+    const size_t keep = inputPath.size() < 3 ? inputPath.size() : inputPath.size() - 3;
+    return inputPath.substr(0, keep) + "trov";
+}
+
 void Fail(const std::string& line)
 {
     std::cerr << line << std::endl;

@@ -151,6 +151,10 @@ void Take4mostSignificantWeights(const std::vector<float>& weights, Influence& o
 // replaced only by a complete new one.
 void WriteTrov(const std::string& aOutFile);
 
+// The model file written for an input file: the input path with its last
+// three characters replaced by "trov" (a shorter path keeps all of them).
+std::string ModelFilePathFor(const std::string& inputPath);
+
 // Ends the run the way every converter error does: one line on standard
 // error, any half-written output removed, exit status 1.
 [[noreturn]] void Fail(const std::string& line);

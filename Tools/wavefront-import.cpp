@@ -34,7 +34,6 @@ int main(int argc, char** argv)
 
     const std::string path = argv[1];
     LoadObj(path);
-    // The reader has refused paths shorter than three characters.
-    WriteTrov(path.substr(0, path.size() - 3) + "trov");
+    WriteTrov(ModelFilePathFor(path));
     return 0;
 }
