@@ -14,6 +14,7 @@ int main(int argc, char** argv)
         Fail("Usage: ./collada-import file.dae");
     }
     const std::string inputPath = argv[1];
+    ReuseFreedMemory();
     if (!std::ifstream(inputPath, std::ios::binary))
     {
         Fail("Error: Couldn't open file " + inputPath);

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
+#include <limits>
 
+#include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -189,17 +192,29 @@ private:
     Table overflow;
 };
 
-uint64_t CornerKey(const Mesh& m, const Face& f, int k)
+// A corner's list indices as one key; lists that are absent count as index 0.
+class CornerKeys
 {
-    const uint64_t uv = m.tcoord.empty() ? 0 : f.uvInd[k];
-    const uint64_t colour = m.colors.empty() ? 0 : f.colInd[k];
-    return f.vInd[k] | uv << 16 | uint64_t(f.vnInd[k]) << 32 | colour << 48;
-}
+public:
+    explicit CornerKeys(const Mesh& m) : uvMask(m.tcoord.empty() ? 0 : 0xFFFF), colourMask(m.colors.empty() ? 0 : 0xFFFF)
+    {
+    }
 
-// A grid over positions. Its cells are far wider than the tolerance, so the
-// positions of matching vertices lie in the same cell or, when a component
-// lies within reach of a cell border, in neighbouring cells. Infinities fall
-// into the outermost cells; NaN, which matches anything, has no cell.
+    uint64_t Of(const Face& f, int k) const
+    {
+        return f.vInd[k] | uint64_t(f.uvInd[k] & uvMask) << 16 | uint64_t(f.vnInd[k]) << 32 |
+               uint64_t(f.colInd[k] & colourMask) << 48;
+    }
+
+private:
+    const uint64_t uvMask;
+    const uint64_t colourMask;
+};
+
+// A grid over positions. Its cells are far wider than the tolerance, so
+// positions that match lie in the same cell or, when a component lies within
+// reach of a cell border, in neighbouring cells. Infinities fall into the
+// outermost cells; NaN, which matches anything, has no cell.
 const double kCellsPerUnit = 128;
 // Common values (0, 0.5, 1, ...) fall inside a cell, away from its borders.
 const double kCellShift = 0.318309886;
@@ -209,36 +224,148 @@ const double kCellShift = 0.318309886;
 const double kReachInCells = 0.0256;
 const double kOutermostPlace = (1 << 30) + 0.5;
 
+// A cell's key is the sum of its coordinates times these odd weights, so the
+// key of a neighbouring cell is one addition away.
+const uint64_t kCellWeights[3] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL};
+
+// Where a position lies on the grid, and which cells can hold its matches.
 struct GridPlace
 {
-    int32_t cell;
-    // -1 or 1 when a match may also lie in the cell below or above.
-    int neighbour;
+    // The keys of the position's own cell and of the lowest cell within reach.
+    uint64_t home = 0;
+    uint64_t low = 0;
+    // The components within reach of a border, whose upper cells count too.
+    unsigned borders = 0;
+
+    explicit GridPlace(const Vec3& p)
+    {
+        AddComponent(p.x, 0);
+        AddComponent(p.y, 1);
+        AddComponent(p.z, 2);
+    }
+
+    // Every cell within reach: the lower or the upper one for each component near a border.
+    template <typename Visit>
+    void ForEachCellInReach(Visit visit) const
+    {
+        for (unsigned upper = borders;; upper = (upper - 1) & borders)
+        {
+            uint64_t key = low;
+            for (int i = 0; i < 3; ++i)
+            {
+                key += (upper >> i & 1) != 0 ? kCellWeights[i] : 0;
+            }
+            visit(key);
+            if (upper == 0)
+            {
+                return;
+            }
+        }
+    }
+
+private:
+    void AddComponent(float x, int axis)
+    {
+        const double place = std::min(kOutermostPlace, std::max(-kOutermostPlace, x * kCellsPerUnit + kCellShift));
+        const int32_t truncated = static_cast<int32_t>(place);
+        const int32_t cell = truncated - (truncated > place ? 1 : 0);
+        const double within = place - cell;
+        const bool nearLower = within < kReachInCells;
+        home += static_cast<uint64_t>(static_cast<int64_t>(cell)) * kCellWeights[axis];
+        low += static_cast<uint64_t>(static_cast<int64_t>(cell - (nearLower ? 1 : 0))) * kCellWeights[axis];
+        borders |= (nearLower || within > 1 - kReachInCells ? 1u : 0u) << axis;
+    }
 };
 
-GridPlace PlaceOnGrid(float x)
+bool HasNaN(const Vec3& p)
 {
-    const double place = std::min(kOutermostPlace, std::max(-kOutermostPlace, x * kCellsPerUnit + kCellShift));
-    const int32_t truncated = static_cast<int32_t>(place);
-    const int32_t cell = truncated - (truncated > place ? 1 : 0);
-    const double within = place - cell;
-    return {cell, within < kReachInCells ? -1 : (within > 1 - kReachInCells ? 1 : 0)};
+    return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z);
 }
 
-// A cell's key is the sum of its coordinates and its slot times these odd
-// weights, so the key of a neighbouring cell is one addition away.
-const uint64_t kCellWeights[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL,
-                                  0xD6E8FEB86659FD93ULL};
-
-// Where a corner's matches can lie, and where a vertex made for it goes.
-struct CornerPlace
+// For each position of a mesh, the other positions that match it. A corner
+// can only match a vertex whose position is its own, one of these, or one
+// with a NaN component; finding them once per position, not once per vertex,
+// keeps the grid out of the way of each corner.
+class NearPositions
 {
-    bool positionNaN = false;
-    // The key of the lowest cell within reach, and the position components
-    // within reach of a border, whose upper cells count too.
-    uint64_t low = 0;
-    unsigned borders = 0;
-    uint64_t home = 0;
+public:
+    explicit NearPositions(const std::vector<Vec3>& positions) : start(positions.size() + 1, 0)
+    {
+        const Grid grid(positions);
+        for (size_t p = 0; p < positions.size(); ++p)
+        {
+            if (!HasNaN(positions[p]))
+            {
+                grid.ForEachMatch(positions, p, [this, p](uint32_t q) {
+                    if (q != p)
+                    {
+                        others.push_back(static_cast<unsigned short>(q));
+                    }
+                });
+            }
+            start[p + 1] = static_cast<uint32_t>(others.size());
+        }
+    }
+
+    const unsigned short* Begin(size_t p) const { return others.data() + start[p]; }
+    const unsigned short* End(size_t p) const { return others.data() + start[p + 1]; }
+
+private:
+    // The positions without NaN, chained by cell; a bucket shared by two
+    // cells, or a cell key shared by two cells, costs time only.
+    class Grid
+    {
+    public:
+        explicit Grid(const std::vector<Vec3>& positions) : next(positions.size(), kEnd)
+        {
+            size_t buckets = 16;
+            while (buckets < 2 * positions.size())
+            {
+                buckets *= 2;
+            }
+            first.assign(buckets, kEnd);
+            homes.reserve(positions.size());
+            for (size_t p = 0; p < positions.size(); ++p)
+            {
+                const GridPlace place(positions[p]);
+                homes.push_back(place.home);
+                if (!HasNaN(positions[p]))
+                {
+                    uint32_t& head = first[Bucket(place.home)];
+                    next[p] = head;
+                    head = static_cast<uint32_t>(p);
+                }
+            }
+        }
+
+        template <typename Visit>
+        void ForEachMatch(const std::vector<Vec3>& positions, size_t p, Visit visit) const
+        {
+            const Vec3& position = positions[p];
+            GridPlace(position).ForEachCellInReach([&](uint64_t key) {
+                for (uint32_t q = first[Bucket(key)]; q != kEnd; q = next[q])
+                {
+                    if (homes[q] == key && !Beyond(positions[q].x, position.x) && !Beyond(positions[q].y, position.y) &&
+                        !Beyond(positions[q].z, position.z))
+                    {
+                        visit(q);
+                    }
+                }
+            });
+        }
+
+    private:
+        static constexpr uint32_t kEnd = ~uint32_t(0);
+
+        size_t Bucket(uint64_t key) const { return static_cast<size_t>(Mix(key) & (first.size() - 1)); }
+
+        std::vector<uint32_t> first;
+        std::vector<uint32_t> next;
+        std::vector<uint64_t> homes;
+    };
+
+    std::vector<uint32_t> start;
+    std::vector<unsigned short> others;
 };
 
 // Finds the first vertex that a corner may reuse. A corner reuses only a
@@ -249,68 +376,45 @@ struct CornerPlace
 class VertexFinder
 {
 public:
-    VertexFinder(const Mesh& aMesh, size_t faces) : mesh(aMesh)
+    explicit VertexFinder(const Mesh& aMesh) : mesh(aMesh), near(aMesh.vertex), positionNaN(aMesh.vertex.size())
     {
-        size_t buckets = 16;
-        while (buckets < std::min<size_t>(3 * faces, kMaxU16 + 1))
+        for (size_t p = 0; p < mesh.vertex.size(); ++p)
         {
-            buckets *= 2;
+            positionNaN[p] = HasNaN(mesh.vertex[p]);
         }
-        chains.assign(buckets, {kEnd, kEnd});
-    }
-
-    static CornerPlace PlaceOf(int slot, const Vertex& corner)
-    {
-        CornerPlace place;
-        const float p[3] = {corner.position.x, corner.position.y, corner.position.z};
-        place.positionNaN = std::isnan(p[0]) || std::isnan(p[1]) || std::isnan(p[2]);
-        place.low = place.home = static_cast<uint64_t>(slot) * kCellWeights[3];
-        for (int i = 0; i < 3 && !place.positionNaN; ++i)
+        for (std::vector<Chain>& chains : byPosition)
         {
-            const GridPlace g = PlaceOnGrid(p[i]);
-            place.low += static_cast<uint64_t>(static_cast<int64_t>(g.neighbour < 0 ? g.cell - 1 : g.cell)) * kCellWeights[i];
-            place.home += static_cast<uint64_t>(static_cast<int64_t>(g.cell)) * kCellWeights[i];
-            place.borders |= (g.neighbour != 0 ? 1u : 0u) << i;
+            chains.assign(mesh.vertex.size(), {kEnd, kEnd});
         }
-        return place;
     }
 
     // The lowest-numbered vertex of the slot that matches the corner, -1 when none does.
-    int Find(int slot, const Vertex& corner, const CornerPlace& place) const
+    int Find(int slot, const Vertex& corner, unsigned short position) const
     {
-        if (place.positionNaN)
+        if (positionNaN[position])
         {
             return FirstMatch(inSlot[slot], corner);
         }
         int best = FirstMatch(withNaN[slot], corner);
-        // Every choice of the lower or the upper cell for each component near a border.
-        for (unsigned upper = place.borders;; upper = (upper - 1) & place.borders)
+        best = FirstMatchAt(slot, position, corner, best);
+        for (const unsigned short* q = near.Begin(position); q != near.End(position); ++q)
         {
-            uint64_t key = place.low;
-            for (int i = 0; i < 3; ++i)
-            {
-                key += (upper >> i & 1) != 0 ? kCellWeights[i] : 0;
-            }
-            best = FirstMatchInCell(key, corner, best);
-            if (upper == 0)
-            {
-                return best;
-            }
+            best = FirstMatchAt(slot, *q, corner, best);
         }
+        return best;
     }
 
     // Vertices are added in the order of their numbers.
-    void Add(int slot, unsigned short vertex, const CornerPlace& place)
+    void Add(int slot, unsigned short vertex, unsigned short position)
     {
         inSlot[slot].push_back(vertex);
         next.push_back(kEnd);
-        cellOf.push_back(static_cast<uint32_t>(place.home));
-        if (place.positionNaN)
+        if (positionNaN[position])
         {
             withNaN[slot].push_back(vertex);
             return;
         }
-        Chain& chain = chains[Mix(place.home) & (chains.size() - 1)];
+        Chain& chain = byPosition[slot][position];
         (chain.last == kEnd ? chain.first : next[chain.last]) = vertex;
         chain.last = vertex;
     }
@@ -318,8 +422,7 @@ public:
 private:
     static constexpr unsigned short kEnd = 0xFFFF;
 
-    // The vertices of the cells whose keys share a bucket, in the order of
-    // their numbers.
+    // The vertices of one slot with one position, in the order of their numbers.
     struct Chain
     {
         unsigned short first;
@@ -345,14 +448,11 @@ private:
         return -1;
     }
 
-    // A bucket shared with other cells, or a key (or its low half) shared by
-    // two cells, costs time only.
-    int FirstMatchInCell(uint64_t key, const Vertex& corner, int best) const
+    int FirstMatchAt(int slot, unsigned short position, const Vertex& corner, int best) const
     {
-        for (unsigned short v = chains[Mix(key) & (chains.size() - 1)].first; v != kEnd && (best < 0 || v < best);
-             v = next[v])
+        for (unsigned short v = byPosition[slot][position].first; v != kEnd && (best < 0 || v < best); v = next[v])
         {
-            if (cellOf[v] == static_cast<uint32_t>(key) && Matches(v, corner))
+            if (Matches(v, corner))
             {
                 return v;
             }
@@ -361,12 +461,12 @@ private:
     }
 
     const Mesh& mesh;
+    const NearPositions near;
+    std::vector<bool> positionNaN;
     std::vector<unsigned short> inSlot[3];
     std::vector<unsigned short> withNaN[3];
-    std::vector<Chain> chains;
+    std::vector<Chain> byPosition[3];
     std::vector<unsigned short> next;
-    // The low half of each vertex's cell key: vertices of other cells mostly differ in it.
-    std::vector<uint32_t> cellOf;
 };
 
 Vertex CornerOf(const Mesh& m, const Face& f, int k)
@@ -384,6 +484,14 @@ std::string ModelFilePathFor(const std::string& inputPath)
 {
     const size_t keep = inputPath.size() < 3 ? inputPath.size() : inputPath.size() - 3;
     return inputPath.substr(0, keep) + "trov";
+}
+
+void ReuseFreedMemory()
+{
+    // The largest threshold the allocator takes: blocks below it come from
+    // the heap, which is never trimmed, instead of a mapping of their own.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, std::numeric_limits<int>::max());
 }
 
 void Fail(const std::string& line)
@@ -455,22 +563,22 @@ void Mesh::Interleave()
 {
     // Room for the most vertices the faces can make: pages that stay unused cost nothing.
     interleavedVertices.reserve(std::min(3 * face.size(), kMaxU16));
-    VertexFinder finder(*this, face.size());
+    VertexFinder finder(*this);
     CornerChoices choices[3] = {CornerChoices(vertex.size()), CornerChoices(vertex.size()),
                                 CornerChoices(vertex.size())};
     indices.reserve(face.size());
+    const CornerKeys keys(*this);
     for (const Face& f : face)
     {
         VertexInd triangle = {0, 0, 0};
         for (int k = 0; k < 3; ++k)
         {
-            const uint64_t key = CornerKey(*this, f, k);
+            const uint64_t key = keys.Of(f, k);
             unsigned short chosen = choices[k].Find(key);
             if (chosen == CornerChoices::kNone)
             {
                 const Vertex corner = CornerOf(*this, f, k);
-                const CornerPlace place = VertexFinder::PlaceOf(k, corner);
-                const int found = finder.Find(k, corner, place);
+                const int found = finder.Find(k, corner, f.vInd[k]);
                 if (found >= 0)
                 {
                     chosen = static_cast<unsigned short>(found);
@@ -488,7 +596,7 @@ void Mesh::Interleave()
                     {
                         interleavedInfluences.push_back(influences[f.vInd[k]]);
                     }
-                    finder.Add(k, chosen, place);
+                    finder.Add(k, chosen, f.vInd[k]);
                 }
                 choices[k].Remember(key, chosen);
             }
@@ -728,20 +836,6 @@ void Complete(Mesh& mesh)
     mesh.SolveVertexTangents();
 }
 
-// A completed mesh's input lists and tangent sums are not written; letting
-// them go keeps the memory of a many-mesh file to what the file stores.
-void ReleaseWhatTheFileDoesNotStore(Mesh& mesh)
-{
-    std::vector<Face>().swap(mesh.face);
-    std::vector<Vec3>().swap(mesh.vertex);
-    std::vector<Vec3>().swap(mesh.vnormal);
-    std::vector<TexCoord>().swap(mesh.tcoord);
-    std::vector<Vec4>().swap(mesh.colors);
-    std::vector<Vec4>().swap(mesh.tangents);
-    std::vector<Vec3>().swap(mesh.bitangents);
-    std::vector<Vec3>().swap(mesh.vbitangents);
-}
-
 // Faceless groups are common in real exports (vertex-only groups, "o name"
 // followed by "g default"); they are dropped as long as something remains.
 void LeaveOutMeshesWithoutFaces()
@@ -762,14 +856,116 @@ void LeaveOutMeshesWithoutFaces()
                   gMeshes.end());
 }
 
+// The model file being written: buffered writes to its descriptor, with
+// disk space claimed ahead of them and the size cut back to what was written
+// at the end. Blocks claimed ahead cost far less to write, and to free when
+// the file is replaced, than blocks placed as the pages are written.
+class OutputFile
+{
+public:
+    explicit OutputFile(int aFd) : fd(aFd) { buffer.reserve(kBufferSize); }
+    ~OutputFile()
+    {
+        if (fd >= 0)
+        {
+            close(fd);
+        }
+    }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void Write(const void* data, size_t size)
+    {
+        if (buffer.size() + size > kBufferSize)
+        {
+            Flush();
+        }
+        if (size >= kBufferSize)
+        {
+            WriteOut(static_cast<const char*>(data), size);
+            return;
+        }
+        const char* bytes = static_cast<const char*>(data);
+        buffer.insert(buffer.end(), bytes, bytes + size);
+    }
+
+    size_t Position() const { return written + buffer.size(); }
+
+    void Overwrite(size_t offset, const void* data, size_t size)
+    {
+        Flush();
+        ok = ok && pwrite(fd, data, size, static_cast<off_t>(offset)) == static_cast<ssize_t>(size);
+    }
+
+    // True when every byte reached the file.
+    bool Close()
+    {
+        Flush();
+        ok = ok && (claimed <= written || ftruncate(fd, static_cast<off_t>(written)) == 0);
+        ok = close(fd) == 0 && ok;
+        fd = -1;
+        return ok;
+    }
+
+private:
+    static constexpr size_t kBufferSize = 1 << 18;
+    static constexpr size_t kClaimStep = 1 << 22;
+
+    void Flush()
+    {
+        WriteOut(buffer.data(), buffer.size());
+        buffer.clear();
+    }
+
+    void WriteOut(const char* bytes, size_t size)
+    {
+        Claim(size);
+        while (ok && size > 0)
+        {
+            const ssize_t n = write(fd, bytes, size);
+            if (n < 0 && errno == EINTR)
+            {
+                continue;
+            }
+            ok = n > 0;
+            bytes += ok ? n : 0;
+            size -= ok ? static_cast<size_t>(n) : 0;
+            written += ok ? static_cast<size_t>(n) : 0;
+        }
+    }
+
+    // A file system that cannot claim space ahead still takes the writes.
+    void Claim(size_t size)
+    {
+        if (written + size <= claimed)
+        {
+            return;
+        }
+        const size_t step = std::max(kClaimStep, written + size - claimed);
+        if (fallocate(fd, 0, static_cast<off_t>(claimed), static_cast<off_t>(step)) == 0)
+        {
+            claimed += step;
+        }
+    }
+
+    int fd;
+    std::vector<char> buffer;
+    size_t written = 0;
+    size_t claimed = 0;
+    bool ok = true;
+};
+
 // Writes the file's little-endian fields and refuses any count or length
-// that its field cannot hold, so no count is ever written cut short.
+// that its field cannot hold, so no count is ever written cut short. Meshes
+// are written as they are completed, yet a mesh that cannot be completed is
+// reported before any refusal of the writer, so a refusal is kept until the
+// last mesh is complete.
 class TrovWriter
 {
 public:
-    explicit TrovWriter(std::ofstream& out) : ofs(out) {}
+    explicit TrovWriter(OutputFile& out) : file(out) {}
 
-    void Raw(const void* data, size_t size) { ofs.write(static_cast<const char*>(data), static_cast<std::streamsize>(size)); }
+    void Raw(const void* data, size_t size) { file.Write(data, size); }
     void U8(unsigned char v) { Raw(&v, 1); }
     void U16(unsigned short v) { Raw(&v, 2); }
     void I16(short v) { Raw(&v, 2); }
@@ -813,18 +1009,36 @@ public:
         Raw(values.data(), values.size() * sizeof(float));
     }
 
+    // Keeps the first refusal; the file is never completed after one.
+    void Refuse(const std::string& line)
+    {
+        if (firstRefusal.empty())
+        {
+            firstRefusal = line;
+        }
+    }
+
+    void FailOnRefusal() const
+    {
+        if (!firstRefusal.empty())
+        {
+            Fail(firstRefusal);
+        }
+    }
+
 private:
-    static size_t Checked(size_t n, size_t limit, const std::string& what)
+    size_t Checked(size_t n, size_t limit, const std::string& what)
     {
         if (n > limit)
         {
-            Fail("Error: " + what + ": " + std::to_string(n) + " is more than the model file can hold (at most " +
-                 std::to_string(limit) + ")");
+            Refuse("Error: " + what + ": " + std::to_string(n) + " is more than the model file can hold (at most " +
+                   std::to_string(limit) + ")");
         }
         return n;
     }
 
-    std::ofstream& ofs;
+    OutputFile& file;
+    std::string firstRefusal;
 };
 
 // The first place in `joints` whose joint bears `name`, or joints.size().
@@ -852,7 +1066,8 @@ void WriteSkin(TrovWriter& w, const Mesh& mesh)
         const size_t t = FindJoint(mesh.joints, jointName);
         if (t == mesh.joints.size())
         {
-            Fail("Error: skinned mesh " + mesh.name + " names joint " + jointName + ", which its skeleton lacks");
+            w.Refuse("Error: skinned mesh " + mesh.name + " names joint " + jointName + ", which its skeleton lacks");
+            continue;
         }
         const Joint& joint = mesh.joints[t];
         w.Matrix(joint.invBindMatrix);
@@ -916,11 +1131,12 @@ void WriteMesh(TrovWriter& w, const Mesh& mesh)
 }
 
 // Creates an empty temporary file beside aOutFile with the permissions a
-// newly created file would get; returns its path, or "" when it cannot be made.
-std::string CreateTemporaryBeside(const std::string& aOutFile)
+// newly created file would get; returns its path and its descriptor, or ""
+// when it cannot be made.
+std::string CreateTemporaryBeside(const std::string& aOutFile, int& fd)
 {
     std::string path = aOutFile + ".XXXXXX";
-    const int fd = mkstemp(&path[0]);
+    fd = mkstemp(&path[0]);
     if (fd < 0)
     {
         return "";
@@ -928,53 +1144,43 @@ std::string CreateTemporaryBeside(const std::string& aOutFile)
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    close(fd);
     return path;
 }
 }
 
 void WriteTrov(const std::string& aOutFile)
 {
-    const std::string temporary = CreateTemporaryBeside(aOutFile);
+    int fd = -1;
+    const std::string temporary = CreateTemporaryBeside(aOutFile, fd);
     if (temporary.empty())
     {
         Fail("Couldn't open file for writing!");
     }
     gPendingOutput = temporary;
-    std::ofstream ofs(temporary, std::ios::binary | std::ios::trunc);
-    if (!ofs.is_open())
-    {
-        Fail("Couldn't open file for writing!");
-    }
+    OutputFile file(fd);
 
     LeaveOutMeshesWithoutFaces();
+    TrovWriter w(file);
+    w.Raw(gTrovVersion, 2);
+    // The box spans every mesh; it is written once the last one is complete.
+    const size_t boxPlace = file.Position();
+    Vec3 box[2] = {Vec3(kMaxValue, kMaxValue, kMaxValue), Vec3(-kMaxValue, -kMaxValue, -kMaxValue)};
+    w.Raw(box, sizeof box);
+    w.CountU16(gMeshes.size(), "meshes");
     for (Mesh& mesh : gMeshes)
     {
         Complete(mesh);
-        ReleaseWhatTheFileDoesNotStore(mesh);
-    }
-
-    Vec3 boxMin(kMaxValue, kMaxValue, kMaxValue);
-    Vec3 boxMax(-kMaxValue, -kMaxValue, -kMaxValue);
-    for (const Mesh& mesh : gMeshes)
-    {
-        boxMin = Vec3::Min2(boxMin, mesh.aabbMin);
-        boxMax = Vec3::Max2(boxMax, mesh.aabbMax);
-    }
-
-    TrovWriter w(ofs);
-    w.Raw(gTrovVersion, 2);
-    w.Vector(boxMin);
-    w.Vector(boxMax);
-    w.CountU16(gMeshes.size(), "meshes");
-    for (const Mesh& mesh : gMeshes)
-    {
         WriteMesh(w, mesh);
+        box[0] = Vec3::Min2(box[0], mesh.aabbMin);
+        box[1] = Vec3::Max2(box[1], mesh.aabbMax);
+        // The next mesh reuses the memory: a page touched for the first time costs more than its use.
+        mesh = Mesh();
     }
     w.U8(100);
+    w.FailOnRefusal();
+    file.Overwrite(boxPlace, box, sizeof box);
 
-    ofs.close();
-    if (ofs.fail() || std::rename(temporary.c_str(), aOutFile.c_str()) != 0)
+    if (!file.Close() || std::rename(temporary.c_str(), aOutFile.c_str()) != 0)
     {
         Fail("Couldn't write file " + aOutFile);
     }

@@ -146,14 +146,19 @@ extern std::vector<Mesh> gMeshes;
 
 void Take4mostSignificantWeights(const std::vector<float>& weights, Influence& outInfluence);
 
-// Completes every mesh of gMeshes and writes the model file. Ends the process
-// with status 1 on input it cannot handle; an existing file at aOutFile is
-// replaced only by a complete new one.
+// Completes every mesh of gMeshes and writes the model file, mesh by mesh,
+// leaving the meshes empty. Ends the process with status 1 on input it cannot
+// handle; an existing file at aOutFile is replaced only by a complete new one.
 void WriteTrov(const std::string& aOutFile);
 
 // The model file written for an input file: the input path with its last
 // three characters replaced by "trov" (a shorter path keeps all of them).
 std::string ModelFilePathFor(const std::string& inputPath);
+
+// Makes freed memory stay with the process for the next allocation of its
+// size: a converter frees each mesh's buffers before the next mesh needs as
+// much, and a page touched for the first time costs far more than its reuse.
+void ReuseFreedMemory();
 
 // Ends the run the way every converter error does: one line on standard
 // error, any half-written output removed, exit status 1.

@@ -31,6 +31,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::cerr << "Converting... ";
+    ReuseFreedMemory();
 
     const std::string path = argv[1];
     LoadObj(path);

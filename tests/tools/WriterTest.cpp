@@ -233,6 +233,24 @@ TEST_F(WriterTest, CountsBeyondTheirFieldsAreRefused)
     }
 }
 
+// Meshes are written as they are completed; a refusal of the writer still
+// waits until every mesh is complete, so a mesh that cannot be completed is
+// the one reported, and only the first refusal is.
+TEST_F(WriterTest, AMeshThatCannotBeCompletedIsReportedBeforeAnEarlierRefusal)
+{
+    Mesh longName = Triangle(std::string(65536, 'n'));
+    Mesh badIndex = Triangle("bad");
+    badIndex.face[0].vnInd[1] = 1;
+    gMeshes = {longName, badIndex};
+    EXPECT_EXIT(WriteTrov(path), testing::ExitedWithCode(1), "^Error: mesh bad: triangle 0 names normal 1 of 1\n$");
+
+    Mesh manyTargets = Triangle("many");
+    manyTargets.morphTargets.assign(256, "t");
+    gMeshes = {longName, manyTargets};
+    EXPECT_EXIT(WriteTrov(path), testing::ExitedWithCode(1), "^Error: mesh name length: 65536 is more than");
+    EXPECT_EQ(ListDir(dir), std::vector<std::string>{});
+}
+
 TEST_F(WriterTest, MeshesWithoutFacesAreLeftOutOnlyBesideMeshesWithFaces)
 {
     Mesh empty;
