@@ -324,11 +324,10 @@ private:
                 buckets *= 2;
             }
             first.assign(buckets, kEnd);
-            homes.reserve(positions.size());
+            places.reserve(positions.size());
             for (size_t p = 0; p < positions.size(); ++p)
             {
-                const GridPlace place(positions[p]);
-                homes.push_back(place.home);
+                const GridPlace& place = places.emplace_back(positions[p]);
                 if (!HasNaN(positions[p]))
                 {
                     uint32_t& head = first[Bucket(place.home)];
@@ -342,10 +341,10 @@ private:
         void ForEachMatch(const std::vector<Vec3>& positions, size_t p, Visit visit) const
         {
             const Vec3& position = positions[p];
-            GridPlace(position).ForEachCellInReach([&](uint64_t key) {
+            places[p].ForEachCellInReach([&](uint64_t key) {
                 for (uint32_t q = first[Bucket(key)]; q != kEnd; q = next[q])
                 {
-                    if (homes[q] == key && !Beyond(positions[q].x, position.x) && !Beyond(positions[q].y, position.y) &&
+                    if (places[q].home == key && !Beyond(positions[q].x, position.x) && !Beyond(positions[q].y, position.y) &&
                         !Beyond(positions[q].z, position.z))
                     {
                         visit(q);
@@ -361,7 +360,7 @@ private:
 
         std::vector<uint32_t> first;
         std::vector<uint32_t> next;
-        std::vector<uint64_t> homes;
+        std::vector<GridPlace> places;
     };
 
     std::vector<uint32_t> start;
@@ -462,7 +461,7 @@ private:
 
     const Mesh& mesh;
     const NearPositions near;
-    std::vector<bool> positionNaN;
+    std::vector<unsigned char> positionNaN;
     std::vector<unsigned short> inSlot[3];
     std::vector<unsigned short> withNaN[3];
     std::vector<Chain> byPosition[3];
