@@ -3,13 +3,15 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <limits>
+#include <memory>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -377,6 +379,11 @@ class VertexFinder
 public:
     explicit VertexFinder(const Mesh& aMesh) : mesh(aMesh), near(aMesh.vertex), positionNaN(aMesh.vertex.size())
     {
+        next.reserve(std::min(3 * mesh.face.size(), kMaxU16));
+        for (std::vector<unsigned short>& vertices : inSlot)
+        {
+            vertices.reserve(mesh.face.size());
+        }
         for (size_t p = 0; p < mesh.vertex.size(); ++p)
         {
             positionNaN[p] = HasNaN(mesh.vertex[p]);
@@ -773,6 +780,12 @@ namespace
 // Refuses a face index that addresses no entry of its list, so the passes
 // never read outside a list. A face count beyond the 16-bit triangle count is
 // refused here too, before the passes spend time on a mesh that cannot be stored.
+[[noreturn]] void FailOnFaceIndex(const Mesh& mesh, size_t faceIndex, const char* kind, unsigned short index, size_t size)
+{
+    Fail("Error: mesh " + mesh.name + ": triangle " + std::to_string(faceIndex) + " names " + kind + " " +
+         std::to_string(index) + " of " + std::to_string(size));
+}
+
 void CheckFaces(const Mesh& mesh)
 {
     if (mesh.face.size() > kMaxU16)
@@ -785,8 +798,7 @@ void CheckFaces(const Mesh& mesh)
         {
             if (ind[k] >= size)
             {
-                Fail("Error: mesh " + mesh.name + ": triangle " + std::to_string(faceIndex) + " names " + kind +
-                     " " + std::to_string(ind[k]) + " of " + std::to_string(size));
+                FailOnFaceIndex(mesh, faceIndex, kind, ind[k], size);
             }
         }
     };
@@ -862,7 +874,7 @@ void LeaveOutMeshesWithoutFaces()
 class OutputFile
 {
 public:
-    explicit OutputFile(int aFd) : fd(aFd) { buffer.reserve(kBufferSize); }
+    explicit OutputFile(int aFd) : fd(aFd), buffer(new char[kBufferSize]) {}
     ~OutputFile()
     {
         if (fd >= 0)
@@ -875,7 +887,7 @@ public:
 
     void Write(const void* data, size_t size)
     {
-        if (buffer.size() + size > kBufferSize)
+        if (filled + size > kBufferSize)
         {
             Flush();
         }
@@ -884,11 +896,11 @@ public:
             WriteOut(static_cast<const char*>(data), size);
             return;
         }
-        const char* bytes = static_cast<const char*>(data);
-        buffer.insert(buffer.end(), bytes, bytes + size);
+        std::memcpy(buffer.get() + filled, data, size);
+        filled += size;
     }
 
-    size_t Position() const { return written + buffer.size(); }
+    size_t Position() const { return written + filled; }
 
     void Overwrite(size_t offset, const void* data, size_t size)
     {
@@ -912,8 +924,8 @@ private:
 
     void Flush()
     {
-        WriteOut(buffer.data(), buffer.size());
-        buffer.clear();
+        WriteOut(buffer.get(), filled);
+        filled = 0;
     }
 
     void WriteOut(const char* bytes, size_t size)
@@ -948,7 +960,8 @@ private:
     }
 
     int fd;
-    std::vector<char> buffer;
+    std::unique_ptr<char[]> buffer;
+    size_t filled = 0;
     size_t written = 0;
     size_t claimed = 0;
     bool ok = true;
