@@ -435,11 +435,17 @@ private:
         unsigned short last;
     };
 
+    // Mesh::AlmostEquals on each attribute; the position and the normal tell most vertices apart.
     bool Matches(unsigned short vertex, const Vertex& corner) const
     {
         const Vertex& v = mesh.interleavedVertices[vertex];
-        return mesh.AlmostEquals(v.position, corner.position) && mesh.AlmostEquals(v.normal, corner.normal) &&
-               mesh.AlmostEquals(v.texCoord, corner.texCoord) && mesh.AlmostEquals(v.color, corner.color);
+        const Vertex& c = corner;
+        return !Beyond(v.position.x, c.position.x) && !Beyond(v.position.y, c.position.y) &&
+               !Beyond(v.position.z, c.position.z) && !Beyond(v.normal.x, c.normal.x) &&
+               !Beyond(v.normal.y, c.normal.y) && !Beyond(v.normal.z, c.normal.z) &&
+               !Beyond(v.texCoord.u, c.texCoord.u) && !Beyond(v.texCoord.v, c.texCoord.v) &&
+               !Beyond(v.color.x, c.color.x) && !Beyond(v.color.y, c.color.y) && !Beyond(v.color.z, c.color.z) &&
+               !Beyond(v.color.w, c.color.w);
     }
 
     int FirstMatch(const std::vector<unsigned short>& vertices, const Vertex& corner) const
