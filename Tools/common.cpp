@@ -380,13 +380,10 @@ public:
     explicit VertexFinder(const Mesh& aMesh) : mesh(aMesh), near(aMesh.vertex), positionNaN(aMesh.vertex.size())
     {
         next.reserve(std::min(3 * mesh.face.size(), kMaxU16));
-        for (std::vector<unsigned short>& vertices : inSlot)
-        {
-            vertices.reserve(mesh.face.size());
-        }
         for (size_t p = 0; p < mesh.vertex.size(); ++p)
         {
             positionNaN[p] = HasNaN(mesh.vertex[p]);
+            anyNaN = anyNaN || positionNaN[p];
         }
         for (std::vector<Chain>& chains : byPosition)
         {
@@ -397,11 +394,15 @@ public:
     // The lowest-numbered vertex of the slot that matches the corner, -1 when none does.
     int Find(int slot, const Vertex& corner, unsigned short position) const
     {
-        if (positionNaN[position])
+        int best = -1;
+        if (anyNaN)
         {
-            return FirstMatch(inSlot[slot], corner);
+            if (positionNaN[position])
+            {
+                return FirstMatch(inSlot[slot], corner);
+            }
+            best = FirstMatch(withNaN[slot], corner);
         }
-        int best = FirstMatch(withNaN[slot], corner);
         best = FirstMatchAt(slot, position, corner, best);
         for (const unsigned short* q = near.Begin(position); q != near.End(position); ++q)
         {
@@ -413,12 +414,16 @@ public:
     // Vertices are added in the order of their numbers.
     void Add(int slot, unsigned short vertex, unsigned short position)
     {
-        inSlot[slot].push_back(vertex);
         next.push_back(kEnd);
-        if (positionNaN[position])
+        // The lists that NaN positions need are kept only in a mesh that has one.
+        if (anyNaN)
         {
-            withNaN[slot].push_back(vertex);
-            return;
+            inSlot[slot].push_back(vertex);
+            if (positionNaN[position])
+            {
+                withNaN[slot].push_back(vertex);
+                return;
+            }
         }
         Chain& chain = byPosition[slot][position];
         (chain.last == kEnd ? chain.first : next[chain.last]) = vertex;
@@ -475,6 +480,7 @@ private:
     const Mesh& mesh;
     const NearPositions near;
     std::vector<unsigned char> positionNaN;
+    bool anyNaN = false;
     std::vector<unsigned short> inSlot[3];
     std::vector<unsigned short> withNaN[3];
     std::vector<Chain> byPosition[3];
