@@ -17,7 +17,7 @@
 namespace
 {
 // Mesh-local indices are 16 bits wide.
-const size_t kMaxMeshListSize = 65536;
+const int kMaxMeshListSize = 65536;
 const char* const kTooFewCorners = "face has fewer than three readable corners";
 
 // The blanks of the C locale: space, \t, \n, \v, \f and \r.
@@ -26,30 +26,102 @@ bool IsBlank(char c)
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-bool IsDigit(char c)
+// The value of a decimal digit; above 9 for every other character.
+unsigned DigitValue(char c)
 {
-    return c >= '0' && c <= '9';
+    return static_cast<unsigned char>(c) - static_cast<unsigned>('0');
 }
+
+// Numbers are mostly read eight bytes at a time, the first character in the
+// lowest byte.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the reader takes bytes as little-endian words");
+
+// Eight bytes from p with each digit's byte turned into its value (the
+// bits of '0' cleared; no byte affects another).
+uint64_t DigitValues(const char* p)
+{
+    uint64_t bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return bytes ^ 0x3030303030303030;
+}
+
+// Bit 7 of each byte of `values` that holds no digit's value, that is, one
+// above 9. Only a byte above 0x89 carries into the next byte's flag, and
+// none is a digit or the point, so the flags are exact up to the first
+// flagged byte other than a point; no flag after that is used.
+uint64_t NonDigitFlags(uint64_t values)
+{
+    return ((values + 0x7676767676767676) | values) & 0x8080808080808080;
+}
+
+// How many bytes come before the first flagged one: 8 when none is.
+unsigned BeforeFirstFlag(uint64_t flags)
+{
+    return flags == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(flags)) / 8;
+}
+
+// The number that the first `count` (1 to 8) digit values make.
+uint64_t DigitsNumber(uint64_t values, unsigned count)
+{
+    // The digits go to the top bytes under zeros, as an eight-digit number.
+    uint64_t x = values << (64 - 8 * count);
+    // Pairs of digits, then fours, then all eight.
+    x = x * 10 + (x >> 8);
+    return ((x & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
+            ((x >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >> 32;
+}
+
+// The statements the reader acts on, told apart by the line's first word.
+enum class Keyword
+{
+    Other,
+    Position,
+    TexCoord,
+    Normal,
+    Face,
+    Group
+};
 
 // A decimal number as it is scanned: its digits as an integer (exact while
 // there are at most 19 of them), how many follow the point, and the exponent.
 struct Decimal
 {
-    // The correctly rounded float by the fast way, when that way is exact:
-    // digits and power of ten exact in double, so one correctly rounded
-    // operation gives the double nearest the number, and that double rounds
-    // to the float nearest the number unless it lies halfway between two
-    // floats. False when the general conversion must decide.
+    // The correctly rounded float by a fast way, when one is exact; false
+    // when the general conversion must decide.
     bool ToFloat(float& value) const
     {
-        static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        if (count > 19 || digits > (uint64_t(1) << 53))
+        if (count > 19)
         {
             return false;
         }
         const int power = exponent - static_cast<int>(afterPoint);
-        if (power < -22 || power > 22)
+        return ByFloat(power, value) || ByDouble(power, value);
+    }
+
+    // Digits and power of ten exact in float: one correctly rounded
+    // division gives the float nearest the number. Most numbers have a
+    // fraction and no exponent; the others go the double way.
+    bool ByFloat(int power, float& value) const
+    {
+        static const float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+        if (digits > (uint64_t(1) << 24) || power > 0 || power < -10)
+        {
+            return false;
+        }
+        const float f = static_cast<float>(digits) / kPowers[-power];
+        value = negative ? -f : f;
+        return true;
+    }
+
+    // Digits and power of ten exact in double: one correctly rounded
+    // operation gives the double nearest the number, and that double rounds
+    // to the float nearest the number unless it lies halfway between two
+    // floats.
+    bool ByDouble(int power, float& value) const
+    {
+        static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+        if (digits > (uint64_t(1) << 53) || power < -22 || power > 22)
         {
             return false;
         }
@@ -79,10 +151,40 @@ struct Decimal
 // The stream would also stay failed after a failed read, but the reader
 // never reads on after one without clearing it, and the stream's end-of-file
 // state is set only where every read fails anyway; neither needs a copy.
+// The line must end with a '\n', its only one: that is blank and no part of
+// a word or a number, so only skipping blanks has to test for the end of
+// the line, and the cursor never goes past it. Bytes after it are read only
+// in the words that take several at once, which the line source's padding
+// allows.
 class LineCursor
 {
 public:
-    LineCursor(const char* begin, const char* end) : at(begin), end(end) {}
+    explicit LineCursor(const char* begin) : at(begin) {}
+
+    // Where the reading has got to.
+    const char* Here() const { return at; }
+
+    // The statement that the line's first word names, if any; a keyword is
+    // a whole word, so "v" and "vt" are known and "vx" or "v1" are not.
+    Keyword TakeKeyword()
+    {
+        // Mostly the line starts with the keyword and a space.
+        uint32_t start;
+        std::memcpy(&start, at, sizeof start);
+        const uint32_t second = start >> 8 & 0xFF;
+        const uint32_t third = start >> 16 & 0xFF;
+        if ((start & 0xFF) == 'v' && (second == ' ' || (third == ' ' && (second == 't' || second == 'n'))))
+        {
+            at += second == ' ' ? 1 : 2;
+            return second == ' ' ? Keyword::Position : second == 't' ? Keyword::TexCoord : Keyword::Normal;
+        }
+        if ((start & 0xFFFF) == ('f' | ' ' << 8))
+        {
+            ++at;
+            return Keyword::Face;
+        }
+        return AnyKeyword();
+    }
 
     // A maximal run of non-blank characters.
     bool Word(std::string_view& word)
@@ -92,7 +194,7 @@ public:
             return false;
         }
         const char* start = at;
-        while (at < end && !IsBlank(*at))
+        while (!IsBlank(*at))
         {
             ++at;
         }
@@ -111,31 +213,97 @@ public:
     }
 
     // An optional sign and decimal digits, refused outside the range of int.
-    bool Int(int& value)
+    bool Int(int& value) { return SkipBlanks() && IntHere(value); }
+
+    // One character and an int after it, as a corner's separator and index.
+    bool SeparatorAndInt(int& value)
     {
-        if (!SkipBlanks())
+        // The plain "/digits" has no blank to skip.
+        if (*at == '/' && DigitValue(at[1]) <= 9)
+        {
+            return IntDigits(at + 1, false, value);
+        }
+        char separator;
+        return Char(separator) && Int(value);
+    }
+
+    // A face corner written plainly in the given form: spaces, then one to
+    // seven digits for each index, with a '/' before each but the first (and
+    // "//" before the normal of a position//normal corner). Takes it and
+    // gives its position, texture and normal indices; for any other writing
+    // takes nothing and gives false, and the general reads take over.
+    bool PlainCorner(bool hasTex, bool hasNormal, int (&indices)[3])
+    {
+        const char* p = at;
+        while (*p == ' ')
+        {
+            ++p;
+        }
+        if ((p = PlainIndex(p, indices[0])) == nullptr)
         {
             return false;
         }
-        const bool negative = *at == '-';
-        SkipSign();
-        const char* digits = at;
-        const unsigned long long limit = negative ? 2147483648ULL : 2147483647ULL;
-        unsigned long long magnitude = 0;
-        while (at < end && IsDigit(*at))
+        if (hasTex && (*p != '/' || (p = PlainIndex(p + 1, indices[1])) == nullptr))
         {
-            // Growth stops past the limit; the number is refused all the same.
-            if (magnitude <= limit)
+            return false;
+        }
+        if (hasNormal)
+        {
+            if (!hasTex && *p++ != '/')
             {
-                magnitude = magnitude * 10 + static_cast<unsigned long long>(*at - '0');
+                return false;
             }
-            ++at;
+            if (*p != '/' || (p = PlainIndex(p + 1, indices[2])) == nullptr)
+            {
+                return false;
+            }
         }
-        if (at == digits || magnitude > limit)
+        at = p;
+        return true;
+    }
+
+    // A face's first corner written plainly: spaces, then one to seven
+    // digits for each index, "/" before a texture index, "/" before a normal
+    // index, or "//" when there is no texture index. Takes it and gives its
+    // indices and the form they make; for any other writing takes nothing
+    // and gives false, and the general reads take over. A corner without a
+    // normal index must be followed by spaces and the next corner's digit,
+    // since the general reads would look further for a '/'.
+    bool PlainFirstCorner(int (&indices)[3], bool& hasTex, bool& hasNormal)
+    {
+        const char* p = at;
+        while (*p == ' ')
+        {
+            ++p;
+        }
+        if ((p = PlainIndex(p, indices[0])) == nullptr)
         {
             return false;
         }
-        value = static_cast<int>(negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude));
+        hasTex = *p == '/' && p[1] != '/';
+        if (hasTex && (p = PlainIndex(p + 1, indices[1])) == nullptr)
+        {
+            return false;
+        }
+        p += !hasTex && *p == '/' ? 1 : 0;
+        hasNormal = *p == '/';
+        if (hasNormal && (p = PlainIndex(p + 1, indices[2])) == nullptr)
+        {
+            return false;
+        }
+        if (!hasNormal)
+        {
+            const char* next = p;
+            while (*next == ' ')
+            {
+                ++next;
+            }
+            if (next == p || DigitValue(*next) > 9)
+            {
+                return false;
+            }
+        }
+        at = p;
         return true;
     }
 
@@ -151,37 +319,8 @@ public:
         }
         const char* start = at;
         Decimal number;
-        number.negative = *at == '-';
-        SkipSign();
-        bool mantissaDigit = TakeDigits(number, false);
-        if (at < end && *at == '.')
-        {
-            ++at;
-            mantissaDigit = TakeDigits(number, true) || mantissaDigit;
-        }
-        if (!mantissaDigit)
-        {
-            return false;
-        }
-        if (at < end && (*at == 'e' || *at == 'E'))
-        {
-            ++at;
-            const bool negative = at < end && *at == '-';
-            SkipSign();
-            const char* digits = at;
-            int exponent = 0;
-            for (; at < end && IsDigit(*at); ++at)
-            {
-                // Past this the value is zero or infinite anyway; the general conversion decides.
-                exponent = std::min(exponent * 10 + (*at - '0'), 100000);
-            }
-            if (at == digits)
-            {
-                return false;
-            }
-            number.exponent = negative ? -exponent : exponent;
-        }
-        return number.ToFloat(value) || Convert(start, value);
+        const bool read = ScanDecimal(number);
+        return read && (number.ToFloat(value) || Convert(start, value));
     }
 
     // Takes the next non-blank character when it is c (std::ws, then peek()).
@@ -196,41 +335,226 @@ public:
     }
 
 private:
-    void SkipSign()
+    // TakeKeyword for a line of any other start.
+    Keyword AnyKeyword()
     {
-        if (at < end && (*at == '+' || *at == '-'))
+        if (!SkipBlanks())
+        {
+            return Keyword::Other;
+        }
+        // at[1] is at most the '\n' at the end; at[2] exists when at[1] is not blank.
+        const char first = at[0];
+        if (IsBlank(at[1]))
         {
             ++at;
+            switch (first)
+            {
+            case 'v':
+                return Keyword::Position;
+            case 'f':
+                return Keyword::Face;
+            case 'o':
+            case 'g':
+                return Keyword::Group;
+            default:
+                return Keyword::Other;
+            }
         }
+        if (first != 'v' || !IsBlank(at[2]))
+        {
+            return Keyword::Other;
+        }
+        const char second = at[1];
+        at += 2;
+        return second == 't' ? Keyword::TexCoord : second == 'n' ? Keyword::Normal : Keyword::Other;
     }
 
-    // True when it took a digit. Digits past the nineteenth overflow the
-    // integer, but the number is then not converted from it.
-    bool TakeDigits(Decimal& number, bool afterPoint)
+    // One to seven digits at p, read at once: gives their value and returns
+    // the place after them; nullptr for any other text.
+    static const char* PlainIndex(const char* p, int& index)
     {
-        const char* first = at;
-        for (; at < end && IsDigit(*at); ++at)
+        const uint64_t values = DigitValues(p);
+        const unsigned length = BeforeFirstFlag(NonDigitFlags(values));
+        if (length == 0 || length == 8)
         {
-            number.digits = number.digits * 10 + static_cast<uint64_t>(*at - '0');
+            return nullptr;
         }
-        const size_t taken = static_cast<size_t>(at - first);
-        number.count += taken;
-        number.afterPoint += afterPoint ? taken : 0;
-        return taken != 0;
+        index = static_cast<int>(DigitsNumber(values, length));
+        return p + length;
+    }
+
+    // The int whose sign or first digit is here, at a non-blank character.
+    bool IntHere(int& value)
+    {
+        const bool negative = *at == '-';
+        return IntDigits(SkipSign(at), negative, value);
+    }
+
+    // The digits of an int, from `digits` on, after its sign if it has one.
+    bool IntDigits(const char* digits, bool negative, int& value)
+    {
+        uint64_t taken = 0;
+        at = TakeDigits(digits, taken);
+        const size_t count = static_cast<size_t>(at - digits);
+        // One to nine digits always fit.
+        if (count - 1 < 9)
+        {
+            value = negative ? -static_cast<int>(taken) : static_cast<int>(taken);
+            return true;
+        }
+        const uint64_t limit = negative ? 2147483648U : 2147483647U;
+        const uint64_t magnitude = CappedValue(digits, at, taken, limit + 1);
+        if (count == 0 || magnitude > limit)
+        {
+            return false;
+        }
+        value = static_cast<int>(negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude));
+        return true;
+    }
+
+    // The scanning helpers below read a pointer into the line, not `at`
+    // itself: a character read may alias any object, so a loop that moved
+    // the member would store it back at every character.
+
+    static const char* SkipSign(const char* p) { return p + (*p == '+' || *p == '-'); }
+
+    // Takes the digits at p into `value`, as value * 10 + digit for each
+    // one, and returns the place after them. Past the nineteenth digit the
+    // value may wrap around.
+    static const char* TakeDigits(const char* p, uint64_t& value)
+    {
+        uint64_t taken = value;
+        for (unsigned digit; (digit = DigitValue(*p)) <= 9; ++p)
+        {
+            taken = taken * 10 + digit;
+        }
+        value = taken;
+        return p;
+    }
+
+    // The value of the digits from first to last, or `cap` if that is less;
+    // `taken` is what TakeDigits gave for them, exact up to nineteen digits.
+    static uint64_t CappedValue(const char* first, const char* last, uint64_t taken, uint64_t cap)
+    {
+        if (last - first <= 19)
+        {
+            return std::min(taken, cap);
+        }
+        // Growth stops at the cap, so it cannot wrap around.
+        uint64_t value = 0;
+        for (; first != last; ++first)
+        {
+            value = std::min(value * 10 + DigitValue(*first), cap);
+        }
+        return value;
+    }
+
+    // Takes the characters of a number of the form that Float reads; false
+    // when they do not make a number.
+    bool ScanDecimal(Decimal& number)
+    {
+        number.negative = *at == '-';
+        const char* p = ScanDigitsAndPoint(SkipSign(at), number);
+        at = p;
+        if (number.count == 0)
+        {
+            return false;
+        }
+        if (*p != 'e' && *p != 'E')
+        {
+            return true;
+        }
+        const bool negative = p[1] == '-';
+        const char* digits = SkipSign(p + 1);
+        uint64_t taken = 0;
+        at = TakeDigits(digits, taken);
+        // Past this the value is zero or infinite anyway; the general conversion decides.
+        const int exponent = static_cast<int>(CappedValue(digits, at, taken, 100000));
+        number.exponent = negative ? -exponent : exponent;
+        return at != digits;
+    }
+
+    // Takes the digits and the point of a number, from `integral` on, into
+    // `number`, and returns the place after them. Mostly they lie in the
+    // first eight bytes, which are taken at once.
+    static const char* ScanDigitsAndPoint(const char* integral, Decimal& number)
+    {
+        const uint64_t values = DigitValues(integral);
+        const uint64_t nonDigits = NonDigitFlags(values);
+        const unsigned integralLength = BeforeFirstFlag(nonDigits);
+        if (integralLength == 8)
+        {
+            return ScanDigitsAndPointByBytes(integral, number);
+        }
+        if (integral[integralLength] != '.')
+        {
+            // Without digits this is no number.
+            number.digits = integralLength == 0 ? 0 : DigitsNumber(values, integralLength);
+            number.count = integralLength;
+            return integral + integralLength;
+        }
+        // The fraction's digits move down over the point.
+        const uint64_t below = (uint64_t(1) << (8 * integralLength)) - 1;
+        const uint64_t joined = (values & below) | ((values >> 8) & ~below);
+        const unsigned fractionEnd = BeforeFirstFlag(nonDigits & (nonDigits - 1));
+        number.digits = fractionEnd == 1 ? 0 : DigitsNumber(joined, fractionEnd - 1);
+        number.count = fractionEnd - 1;
+        number.afterPoint = fractionEnd - 1 - integralLength;
+        if (fractionEnd < 8)
+        {
+            return integral + fractionEnd;
+        }
+        // The fraction may go on past the eight bytes.
+        const char* rest = integral + 8;
+        const char* p = TakeDigits(rest, number.digits);
+        number.afterPoint += static_cast<size_t>(p - rest);
+        number.count += static_cast<size_t>(p - rest);
+        return p;
+    }
+
+    // The same a byte at a time, for an integral part of eight digits or more.
+    static const char* ScanDigitsAndPointByBytes(const char* integral, Decimal& number)
+    {
+        const char* p = TakeDigits(integral, number.digits);
+        number.count = static_cast<size_t>(p - integral);
+        if (*p == '.')
+        {
+            const char* fraction = p + 1;
+            p = TakeDigits(fraction, number.digits);
+            number.afterPoint = static_cast<size_t>(p - fraction);
+            number.count += number.afterPoint;
+        }
+        return p;
     }
 
     // False at the end of the line.
     bool SkipBlanks()
     {
-        while (at < end && IsBlank(*at))
+        const char* p = at;
+        // Mostly one space separates the values. The '\n' at the end stops
+        // this loop and is blank, so the end needs testing only for blanks.
+        while (*p == ' ')
         {
-            ++at;
+            ++p;
         }
-        return at < end;
+        at = p;
+        return !IsBlank(*p) || SkipOtherBlanks();
     }
 
-    // Converts the characters from start to the current place.
-    bool Convert(const char* start, float& value) const
+    bool SkipOtherBlanks()
+    {
+        const char* p = at;
+        while (IsBlank(*p) && *p != '\n')
+        {
+            ++p;
+        }
+        at = p;
+        return *p != '\n';
+    }
+
+    // Converts the characters from start to the current place. Kept out of
+    // the number scanning, which it would make too large to inline.
+    [[gnu::noinline]] bool Convert(const char* start, float& value) const
     {
         const char* first = *start == '+' ? start + 1 : start;
         const std::from_chars_result result = std::from_chars(first, at, value);
@@ -245,69 +569,190 @@ private:
     }
 
     const char* at;
-    const char* end;
 };
 
 // The lines of a file, read through one buffer that holds a chunk of the
 // file (and grows only for a line longer than it), so memory does not grow
-// with the file. A last line without a line end is a line too.
+// with the file. A last line without a line end is a line too. Every line
+// ends with a '\n' in the buffer, its own or one placed after the filled
+// part, and the padding after that may be read.
 class LineSource
 {
 public:
-    explicit LineSource(std::ifstream& aIn) : in(aIn), buffer(1 << 18) {}
-
-    bool Next(const char*& begin, const char*& end)
+    explicit LineSource(std::ifstream& aIn)
+        : in(aIn), buffer(kChunk + kPadding), next(buffer.data()), wholeEnd(buffer.data())
     {
-        for (;;)
+    }
+
+    // The start of the next line; false after the last one.
+    bool Next(const char*& begin)
+    {
+        if (next == wholeEnd && (ended || !ReadOn()))
         {
-            const void* lineEnd = std::memchr(buffer.data() + start, '\n', filled - start);
-            if (lineEnd != nullptr)
-            {
-                begin = buffer.data() + start;
-                end = static_cast<const char*>(lineEnd);
-                start = static_cast<size_t>(end - buffer.data()) + 1;
-                return true;
-            }
-            if (!Refill())
-            {
-                begin = buffer.data() + start;
-                end = buffer.data() + filled;
-                start = filled;
-                return begin != end;
-            }
+            return false;
         }
+        begin = next;
+        return true;
+    }
+
+    // Goes past the end of the line that `at` lies in. A reader that read
+    // the line to its end needs no search.
+    void Finish(const char* at)
+    {
+        const char* lineEnd =
+            *at == '\n' ? at : static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(wholeEnd - at)));
+        next = lineEnd + 1;
+    }
+
+    // The place in the file of a byte in the buffer.
+    uint64_t Offset(const char* at) const { return bufferOffset + static_cast<uint64_t>(at - buffer.data()); }
+
+    // The place in the file after the last byte read.
+    uint64_t BytesRead() const { return bufferOffset + filled; }
+
+    // Goes on at `offset`, the start of a later line or the end of the
+    // file, without reading what lies before it.
+    void SkipTo(uint64_t offset)
+    {
+        if (ended && offset >= BytesRead())
+        {
+            next = wholeEnd;
+            return;
+        }
+        if (offset <= Offset(wholeEnd))
+        {
+            next = buffer.data() + (offset - bufferOffset);
+            return;
+        }
+        in.clear();
+        in.seekg(static_cast<std::streamoff>(offset));
+        bufferOffset = offset;
+        filled = 0;
+        next = buffer.data();
+        wholeEnd = next;
+        ended = false;
     }
 
     // True when a read failed, rather than reached the end of the file.
     bool Failed() const { return in.bad(); }
 
 private:
-    // Keeps the unfinished line and reads more after it; false at the end of the file.
-    bool Refill()
+    static const size_t kChunk = 1 << 18;
+    // The '\n' after the filled part and seven more bytes, so that eight
+    // bytes can be read from any place in a line.
+    static const size_t kPadding = 8;
+
+    // Keeps the unfinished line and reads on until the buffer holds whole
+    // lines, or the last one; false at the end of the file.
+    bool ReadOn()
     {
-        std::memmove(buffer.data(), buffer.data() + start, filled - start);
-        filled -= start;
-        start = 0;
-        if (filled == buffer.size())
+        for (;;)
         {
-            buffer.resize(2 * buffer.size());
+            const size_t start = static_cast<size_t>(next - buffer.data());
+            std::memmove(buffer.data(), next, filled - start);
+            bufferOffset += start;
+            filled -= start;
+            const size_t capacity = buffer.size() - kPadding;
+            if (filled == capacity)
+            {
+                buffer.resize(2 * capacity + kPadding);
+            }
+            next = buffer.data();
+            const size_t unfinished = filled;
+            in.read(buffer.data() + filled, static_cast<std::streamsize>(buffer.size() - kPadding - filled));
+            filled += static_cast<size_t>(in.gcount());
+            buffer[filled] = '\n';
+            if (filled == unfinished)
+            {
+                ended = true;
+                wholeEnd = buffer.data() + (filled == 0 ? 0 : filled + 1);
+                return filled != 0;
+            }
+            // Only what was just read can hold a line end.
+            const char* first = buffer.data() + unfinished;
+            const char* last = buffer.data() + filled;
+            while (last != first && last[-1] != '\n')
+            {
+                --last;
+            }
+            wholeEnd = last == first ? next : last;
+            if (last != first)
+            {
+                return true;
+            }
         }
-        in.read(buffer.data() + filled, static_cast<std::streamsize>(buffer.size() - filled));
-        filled += static_cast<size_t>(in.gcount());
-        return in.gcount() > 0;
     }
 
     std::ifstream& in;
     std::vector<char> buffer;
-    size_t start = 0;
+    // Where in the file the buffer's first byte lies, and how many bytes
+    // from there are the file's.
+    uint64_t bufferOffset = 0;
     size_t filled = 0;
+    // The next line starts at `next`; whole lines end before `wholeEnd`.
+    const char* next;
+    const char* wholeEnd;
+    bool ended = false;
 };
 
-struct FileLists
+// Where pass 1 stands before a line: the line's place in the file, the
+// lines before it and the lengths of the file-wide lists.
+struct PassPoint
 {
-    std::vector<Vec3> vertex;
-    std::vector<Vec3> vnormal;
-    std::vector<TexCoord> tcoord;
+    uint64_t offset;
+    size_t lines;
+    size_t positions;
+    size_t texCoords;
+    size_t normals;
+};
+
+// A run of lines that pass 2 only counts: "v", "vt" and "vn" statements,
+// statements the reader does not know and lines without a word.
+struct CountedRun
+{
+    // The places in the file of its first line and of the line after it.
+    uint64_t begin;
+    uint64_t end;
+    size_t lines;
+    int positions;
+    int texCoords;
+    int normals;
+};
+
+// Pass 1 notes the long counted runs, mostly the lists, which are most of a
+// file's bytes; pass 2 steps over them without reading them. Runs shorter
+// than 2 KB are not kept, so the list takes at most 2% of the file's size.
+class CountedRuns
+{
+public:
+    bool Open() const { return open; }
+
+    void Begin(const PassPoint& point)
+    {
+        begin = point;
+        open = true;
+    }
+
+    void End(const PassPoint& end)
+    {
+        if (open && end.offset - begin.offset >= kLongRun)
+        {
+            runs.push_back(CountedRun{begin.offset, end.offset, end.lines - begin.lines,
+                                      static_cast<int>(end.positions - begin.positions),
+                                      static_cast<int>(end.texCoords - begin.texCoords),
+                                      static_cast<int>(end.normals - begin.normals)});
+        }
+        open = false;
+    }
+
+    const std::vector<CountedRun>& Runs() const { return runs; }
+
+private:
+    static const uint64_t kLongRun = 1 << 11;
+
+    std::vector<CountedRun> runs;
+    PassPoint begin{};
+    bool open = false;
 };
 
 // For the current group: 0-based file index -> index in the mesh's own list.
@@ -315,7 +760,13 @@ struct FileLists
 class LocalIndices
 {
 public:
-    void Size(size_t fileListSize) { entries.assign(fileListSize, 0); }
+    void Size(size_t fileListSize)
+    {
+        entries.assign(fileListSize, 0);
+        size = fileListSize;
+    }
+
+    size_t FileListSize() const { return size; }
 
     // -1 when the group has not used the file element yet.
     int Find(size_t fileIndex) const
@@ -338,7 +789,25 @@ public:
 private:
     // generation << 16 | local index; local indices fit 16 bits.
     std::vector<uint32_t> entries;
+    // The number of entries, kept for the bounds test of every face index.
+    size_t size = 0;
     uint32_t generation = 1;
+};
+
+// One kind of element that face corners name: positions, texture
+// coordinates or normals.
+template <typename T>
+struct ElementKind
+{
+    explicit ElementKind(const char* aName) : name(aName) {}
+
+    // As the messages name one element.
+    const char* name;
+    // Every element of the file, in file order (pass 1).
+    std::vector<T> file;
+    // Statements of the kind passed so far in pass 2, for relative indices.
+    int passed = 0;
+    LocalIndices local;
 };
 
 // What pass 2 knows while it reads the faces of the current mesh.
@@ -348,14 +817,6 @@ struct MeshState
     bool formKnown = false;
     bool hasTextureCoords = false;
     bool hasVNormals = false;
-};
-
-// Statements of each kind passed so far, for relative face indices.
-struct StatementCounts
-{
-    int v = 0;
-    int vt = 0;
-    int vn = 0;
 };
 
 class ObjReader
@@ -368,30 +829,41 @@ public:
 private:
     void Open();
     template <typename Statement>
-    void ForEachStatement(Statement statement);
-    void ReadLists(std::string_view keyword, LineCursor& line);
-    void ReadMeshes(std::string_view keyword, LineCursor& line);
+    uint64_t ForEachStatement(const std::vector<CountedRun>& skip, Statement statement);
+    void StepOver(const CountedRun& run, LineSource& lines);
+    void NoteRun(Keyword keyword, uint64_t offset);
+    PassPoint Point(uint64_t offset, size_t lines) const;
+    void ReadLists(Keyword keyword, LineCursor& line);
+    void ReadMeshes(Keyword keyword, LineCursor& line);
     void StartGroup(LineCursor& line);
     void ReadFace(LineCursor& line);
     void ReadFirstCorner(LineCursor& line, Face& face, bool& hasTex, bool& hasNormal);
     void CheckFaceForm(bool hasTex, bool hasNormal);
     bool ReadCornerRest(LineCursor& line, Face& face, int k, int position, bool hasTex, bool hasNormal);
-    int UsePosition(int index);
-    int UseTexCoord(int index);
-    int UseNormal(int index);
-    [[noreturn]] void FailAtLine(const std::string& problem) const;
-
+    bool ReadPlainCorner(LineCursor& line, Face& face, int k, bool hasTex, bool hasNormal);
+    void UseCorner(Face& face, int k, const int (&indices)[3], bool hasTex, bool hasNormal);
+    unsigned short UsePosition(Mesh& mesh, int index) { return Use(positions, mesh.vertex, index); }
+    unsigned short UseTexCoord(Mesh& mesh, int index) { return Use(texCoords, mesh.tcoord, index); }
+    unsigned short UseNormal(Mesh& mesh, int index) { return Use(normals, mesh.vnormal, index); }
+    template <typename T>
+    unsigned short Use(ElementKind<T>& kind, std::vector<T>& meshList, int index);
+    template <typename T>
+    int CopyToMesh(ElementKind<T>& kind, std::vector<T>& meshList, size_t fileIndex);
     void ReadNumbers(LineCursor& line, float* values, int count, const char* keyword);
+    // Out of line: the flattened passes would otherwise take in a copy of it
+    // at every error.
+    [[noreturn, gnu::noinline]] void FailAtLine(const std::string& problem) const;
+    [[noreturn]] void FailNumbers(int count, const char* keyword) const;
+    [[noreturn]] void FailNoElement(int index, const char* kind, size_t fileListSize) const;
 
     std::string path;
     std::ifstream ifs;
     size_t lineNumber = 0;
-    FileLists lists;
-    LocalIndices vertLocal;
-    LocalIndices normLocal;
-    LocalIndices tcoordLocal;
+    ElementKind<Vec3> positions{"position"};
+    ElementKind<TexCoord> texCoords{"texture coordinate"};
+    ElementKind<Vec3> normals{"normal"};
     MeshState state;
-    StatementCounts passed;
+    CountedRuns countedRuns;
     // Group statements that name a mesh other than "unnamed": only a mesh so
     // named is followed by a new one, so there are at most this many and one.
     size_t namedGroups = 0;
@@ -400,6 +872,17 @@ private:
 void ObjReader::FailAtLine(const std::string& problem) const
 {
     Fail("Error: " + path + " line " + std::to_string(lineNumber) + ": " + problem);
+}
+
+void ObjReader::FailNumbers(int count, const char* keyword) const
+{
+    FailAtLine(std::string("\"") + keyword + "\" needs " + std::to_string(count) + " numbers");
+}
+
+void ObjReader::FailNoElement(int index, const char* kind, size_t fileListSize) const
+{
+    FailAtLine("face index " + std::to_string(index) + " names no " + kind + " (the file has " +
+               std::to_string(fileListSize) + ")");
 }
 
 // Each pass opens the file anew.
@@ -414,89 +897,137 @@ void ObjReader::Open()
     }
 }
 
-// Each line, including a last one without a line end, whose first word is
-// the statement keyword; lines without a word are skipped.
+// Each line, including a last one without a line end, with the statement
+// its first word names and its place in the file; the runs in `skip` are
+// stepped over. Returns the length of the file.
+// The statement readers are many small functions; flattening each pass
+// into one function keeps the line's cursor in a register throughout.
 template <typename Statement>
-void ObjReader::ForEachStatement(Statement statement)
+[[gnu::flatten]] uint64_t ObjReader::ForEachStatement(const std::vector<CountedRun>& skip, Statement statement)
 {
     LineSource lines(ifs);
     lineNumber = 0;
+    auto nextSkip = skip.begin();
     const char* begin;
-    const char* end;
-    while (lines.Next(begin, end))
+    while (lines.Next(begin))
     {
-        ++lineNumber;
-        LineCursor line(begin, end);
-        std::string_view keyword;
-        if (line.Word(keyword))
+        const uint64_t offset = lines.Offset(begin);
+        if (nextSkip != skip.end() && nextSkip->begin == offset)
         {
-            statement(keyword, line);
+            StepOver(*nextSkip++, lines);
+            continue;
         }
+        ++lineNumber;
+        LineCursor line(begin);
+        statement(line.TakeKeyword(), line, offset);
+        lines.Finish(line.Here());
     }
     if (lines.Failed())
     {
         Fail("Couldn't read file " + path);
     }
+    return lines.BytesRead();
 }
 
-void ObjReader::ReadNumbers(LineCursor& line, float* values, int count, const char* keyword)
+// What pass 2 does for each line of the run, without reading it.
+void ObjReader::StepOver(const CountedRun& run, LineSource& lines)
 {
+    lines.SkipTo(run.end);
+    lineNumber += run.lines;
+    positions.passed += run.positions;
+    texCoords.passed += run.texCoords;
+    normals.passed += run.normals;
+}
+
+// Pass 1, before the line at `offset`: a read statement ends a counted
+// run, any other line starts one unless one is open.
+inline void ObjReader::NoteRun(Keyword keyword, uint64_t offset)
+{
+    const bool counted = keyword != Keyword::Face && keyword != Keyword::Group;
+    if (counted == countedRuns.Open())
+    {
+        return;
+    }
+    const PassPoint point = Point(offset, lineNumber - 1);
+    if (counted)
+    {
+        countedRuns.Begin(point);
+    }
+    else
+    {
+        countedRuns.End(point);
+    }
+}
+
+PassPoint ObjReader::Point(uint64_t offset, size_t lines) const
+{
+    return PassPoint{offset, lines, positions.file.size(), texCoords.file.size(), normals.file.size()};
+}
+
+inline void ObjReader::ReadNumbers(LineCursor& line, float* values, int count, const char* keyword)
+{
+    // Two or three numbers: unrolled, the loop keeps no count.
+#pragma GCC unroll 3
     for (int i = 0; i < count; ++i)
     {
         if (!line.Float(values[i]))
         {
-            FailAtLine(std::string("\"") + keyword + "\" needs " + std::to_string(count) + " numbers");
+            FailNumbers(count, keyword);
         }
     }
 }
 
-void ObjReader::ReadLists(std::string_view keyword, LineCursor& line)
+void ObjReader::ReadLists(Keyword keyword, LineCursor& line)
 {
     float xyz[3];
-    if (keyword == "v")
+    switch (keyword)
     {
+    case Keyword::Position:
         ReadNumbers(line, xyz, 3, "v");
-        lists.vertex.push_back(Vec3(xyz[0], xyz[1], xyz[2]));
-    }
-    else if (keyword == "vn")
-    {
+        positions.file.push_back(Vec3(xyz[0], xyz[1], xyz[2]));
+        break;
+    case Keyword::Normal:
         ReadNumbers(line, xyz, 3, "vn");
-        lists.vnormal.push_back(Vec3(xyz[0], xyz[1], xyz[2]));
-    }
-    else if (keyword == "vt")
-    {
+        normals.file.push_back(Vec3(xyz[0], xyz[1], xyz[2]));
+        break;
+    case Keyword::TexCoord:
         // The engine's texture origin is the top left: the vertical coordinate is flipped.
         ReadNumbers(line, xyz, 2, "vt");
-        lists.tcoord.push_back(TexCoord(xyz[0], 1 - xyz[1]));
-    }
-    else if (keyword == "o" || keyword == "g")
+        texCoords.file.push_back(TexCoord(xyz[0], 1 - xyz[1]));
+        break;
+    case Keyword::Group:
     {
         std::string_view name;
         namedGroups += line.Word(name) && name != "unnamed" ? 1 : 0;
+        break;
+    }
+    case Keyword::Face:
+    case Keyword::Other:
+        break;
     }
 }
 
-void ObjReader::ReadMeshes(std::string_view keyword, LineCursor& line)
+void ObjReader::ReadMeshes(Keyword keyword, LineCursor& line)
 {
-    if (keyword == "f")
+    switch (keyword)
     {
+    case Keyword::Face:
         ReadFace(line);
-    }
-    else if (keyword == "v")
-    {
-        ++passed.v;
-    }
-    else if (keyword == "vt")
-    {
-        ++passed.vt;
-    }
-    else if (keyword == "vn")
-    {
-        ++passed.vn;
-    }
-    else if (keyword == "o" || keyword == "g")
-    {
+        break;
+    case Keyword::Position:
+        ++positions.passed;
+        break;
+    case Keyword::TexCoord:
+        ++texCoords.passed;
+        break;
+    case Keyword::Normal:
+        ++normals.passed;
+        break;
+    case Keyword::Group:
         StartGroup(line);
+        break;
+    case Keyword::Other:
+        break;
     }
 }
 
@@ -513,95 +1044,56 @@ void ObjReader::StartGroup(LineCursor& line)
     {
         gMeshes.back().name.assign(name.data(), name.size());
     }
-    vertLocal.Forget();
-    normLocal.Forget();
-    tcoordLocal.Forget();
+    positions.local.Forget();
+    normals.local.Forget();
+    texCoords.local.Forget();
 }
 
-namespace
-{
-// The 0-based file index that an OBJ index names: n > 0 counts from the
-// start, n < 0 back from the last element defined so far. -1 when it names
-// no element of the list.
-long ResolveIndex(int n, int definedSoFar, size_t listSize)
-{
-    const long i = n > 0 ? static_cast<long>(n) - 1 : (n < 0 ? static_cast<long>(definedSoFar) + n : -1);
-    return i >= 0 && static_cast<size_t>(i) < listSize ? i : -1;
-}
-
+// The mesh-local index of the element that a face index names: n > 0
+// counts from the start of the file, n < 0 back from the last element
+// defined so far. Faces use most elements again, so the group's lookup
+// comes first and the copy and the errors stay out of its way.
 template <typename T>
-int UseElement(long fileIndex, LocalIndices& locals, const std::vector<T>& fileList, std::vector<T>& meshList,
-               const char* kind)
+inline unsigned short ObjReader::Use(ElementKind<T>& kind, std::vector<T>& meshList, int index)
 {
-    const int found = locals.Find(static_cast<size_t>(fileIndex));
-    if (found >= 0)
+    const long i = index < 0 ? static_cast<long>(kind.passed) + index : static_cast<long>(index) - 1;
+    // Index 0, and a negative i, name no element either.
+    if (static_cast<unsigned long>(i) >= kind.local.FileListSize())
     {
-        return found;
+        FailNoElement(index, kind.name, kind.file.size());
     }
-    if (meshList.size() == kMaxMeshListSize)
+    const int found = kind.local.Find(static_cast<size_t>(i));
+    return static_cast<unsigned short>(found >= 0 ? found : CopyToMesh(kind, meshList, static_cast<size_t>(i)));
+}
+
+// The group's first use of a file element: the mesh gets its own copy.
+template <typename T>
+int ObjReader::CopyToMesh(ElementKind<T>& kind, std::vector<T>& meshList, size_t fileIndex)
+{
+    const int local = static_cast<int>(meshList.size());
+    if (local == kMaxMeshListSize)
     {
-        Fail("Error: mesh " + gMeshes.back().name + " uses more than 65536 " + kind +
-             ", more than its 16-bit indices can address");
+        Fail("Error: mesh " + gMeshes.back().name + " uses more than 65536 " + kind.name +
+             "s, more than its 16-bit indices can address");
     }
-    meshList.push_back(fileList[static_cast<size_t>(fileIndex)]);
-    const int local = static_cast<int>(meshList.size() - 1);
-    locals.Set(static_cast<size_t>(fileIndex), local);
+    meshList.push_back(kind.file[fileIndex]);
+    kind.local.Set(fileIndex, local);
     return local;
-}
-
-bool ReadSeparatorAndIndex(LineCursor& line, int& index)
-{
-    char separator;
-    return line.Char(separator) && line.Int(index);
-}
-}
-
-int ObjReader::UsePosition(int index)
-{
-    const long i = ResolveIndex(index, passed.v, lists.vertex.size());
-    if (i < 0)
-    {
-        FailAtLine("face index " + std::to_string(index) + " names no position (the file has " +
-                   std::to_string(lists.vertex.size()) + ")");
-    }
-    return UseElement(i, vertLocal, lists.vertex, gMeshes.back().vertex, "positions");
-}
-
-int ObjReader::UseTexCoord(int index)
-{
-    const long i = ResolveIndex(index, passed.vt, lists.tcoord.size());
-    if (i < 0)
-    {
-        FailAtLine("face index " + std::to_string(index) + " names no texture coordinate (the file has " +
-                   std::to_string(lists.tcoord.size()) + ")");
-    }
-    return UseElement(i, tcoordLocal, lists.tcoord, gMeshes.back().tcoord, "texture coordinates");
-}
-
-int ObjReader::UseNormal(int index)
-{
-    const long i = ResolveIndex(index, passed.vn, lists.vnormal.size());
-    if (i < 0)
-    {
-        FailAtLine("face index " + std::to_string(index) + " names no normal (the file has " +
-                   std::to_string(lists.vnormal.size()) + ")");
-    }
-    return UseElement(i, normLocal, lists.vnormal, gMeshes.back().vnormal, "normals");
 }
 
 // Reads the rest of corner k after its position index, in the form that the
 // face's first corner set; false when the corner is incomplete.
-bool ObjReader::ReadCornerRest(LineCursor& line, Face& face, int k, int position, bool hasTex, bool hasNormal)
+inline bool ObjReader::ReadCornerRest(LineCursor& line, Face& face, int k, int position, bool hasTex, bool hasNormal)
 {
-    face.vInd[k] = static_cast<unsigned short>(UsePosition(position));
+    face.vInd[k] = UsePosition(gMeshes.back(), position);
     int index;
     if (hasTex)
     {
-        if (!ReadSeparatorAndIndex(line, index))
+        if (!line.SeparatorAndInt(index))
         {
             return false;
         }
-        face.uvInd[k] = static_cast<unsigned short>(UseTexCoord(index));
+        face.uvInd[k] = UseTexCoord(gMeshes.back(), index);
     }
     char separator;
     if (!hasTex && hasNormal && !line.Char(separator))
@@ -610,31 +1102,66 @@ bool ObjReader::ReadCornerRest(LineCursor& line, Face& face, int k, int position
     }
     if (hasNormal)
     {
-        if (!ReadSeparatorAndIndex(line, index))
+        if (!line.SeparatorAndInt(index))
         {
             return false;
         }
-        face.vnInd[k] = static_cast<unsigned short>(UseNormal(index));
+        face.vnInd[k] = UseNormal(gMeshes.back(), index);
     }
     return true;
+}
+
+// Corner k of the face when it is written plainly, which most are; false,
+// having read nothing, for the general reads to take.
+inline bool ObjReader::ReadPlainCorner(LineCursor& line, Face& face, int k, bool hasTex, bool hasNormal)
+{
+    int indices[3] = {0, 0, 0};
+    if (!line.PlainCorner(hasTex, hasNormal, indices))
+    {
+        return false;
+    }
+    UseCorner(face, k, indices, hasTex, hasNormal);
+    return true;
+}
+
+// Corner k of the face gets the elements that its indices name, in the
+// order the general reads use them.
+inline void ObjReader::UseCorner(Face& face, int k, const int (&indices)[3], bool hasTex, bool hasNormal)
+{
+    Mesh& mesh = gMeshes.back();
+    face.vInd[k] = UsePosition(mesh, indices[0]);
+    if (hasTex)
+    {
+        face.uvInd[k] = UseTexCoord(mesh, indices[1]);
+    }
+    if (hasNormal)
+    {
+        face.vnInd[k] = UseNormal(mesh, indices[2]);
+    }
 }
 
 // Reads the first corner, whose slashes set the form of the whole face.
 void ObjReader::ReadFirstCorner(LineCursor& line, Face& face, bool& hasTex, bool& hasNormal)
 {
+    int indices[3] = {0, 0, 0};
+    if (line.PlainFirstCorner(indices, hasTex, hasNormal))
+    {
+        UseCorner(face, 0, indices, hasTex, hasNormal);
+        return;
+    }
     int index;
     if (!line.Int(index))
     {
         FailAtLine(kTooFewCorners);
     }
-    face.vInd[0] = static_cast<unsigned short>(UsePosition(index));
+    face.vInd[0] = UsePosition(gMeshes.back(), index);
     hasTex = false;
     hasNormal = false;
     if (line.TakeIfNextNonBlank('/'))
     {
         if (line.Int(index))
         {
-            face.uvInd[0] = static_cast<unsigned short>(UseTexCoord(index));
+            face.uvInd[0] = UseTexCoord(gMeshes.back(), index);
             hasTex = true;
         }
     }
@@ -642,7 +1169,7 @@ void ObjReader::ReadFirstCorner(LineCursor& line, Face& face, bool& hasTex, bool
     {
         if (line.Int(index))
         {
-            face.vnInd[0] = static_cast<unsigned short>(UseNormal(index));
+            face.vnInd[0] = UseNormal(gMeshes.back(), index);
             hasNormal = true;
         }
     }
@@ -659,7 +1186,9 @@ void ObjReader::CheckFaceForm(bool hasTex, bool hasNormal)
     state.hasVNormals = hasNormal;
 }
 
-void ObjReader::ReadFace(LineCursor& line)
+// One function of its own, apart from the pass's loop, so that the face's
+// indices and the cursor stay in registers.
+[[gnu::flatten, gnu::noinline]] void ObjReader::ReadFace(LineCursor& line)
 {
     Face face;
     bool hasTex;
@@ -669,7 +1198,8 @@ void ObjReader::ReadFace(LineCursor& line)
     for (int k = 1; k < 3; ++k)
     {
         int position;
-        if (!line.Int(position) || !ReadCornerRest(line, face, k, position, hasTex, hasNormal))
+        if (!ReadPlainCorner(line, face, k, hasTex, hasNormal) &&
+            (!line.Int(position) || !ReadCornerRest(line, face, k, position, hasTex, hasNormal)))
         {
             FailAtLine(kTooFewCorners);
         }
@@ -678,15 +1208,18 @@ void ObjReader::ReadFace(LineCursor& line)
 
     // A fourth corner makes the quad a, b, c, d into (a, b, c) and (c, d, a);
     // corners after it are ignored.
-    int position;
-    if (!line.Int(position))
-    {
-        return;
-    }
     Face face2;
-    if (!ReadCornerRest(line, face2, 1, position, hasTex, hasNormal))
+    if (!ReadPlainCorner(line, face2, 1, hasTex, hasNormal))
     {
-        FailAtLine("face corner 4 cannot be read");
+        int position;
+        if (!line.Int(position))
+        {
+            return;
+        }
+        if (!ReadCornerRest(line, face2, 1, position, hasTex, hasNormal))
+        {
+            FailAtLine("face corner 4 cannot be read");
+        }
     }
     for (int k = 0; k < 3; k += 2)
     {
@@ -706,8 +1239,12 @@ void ObjReader::Load()
     }
     gMeshes.push_back(Mesh());
 
-    ForEachStatement([this](std::string_view keyword, LineCursor& line) { ReadLists(keyword, line); });
-    if (lists.vnormal.empty())
+    const uint64_t fileLength = ForEachStatement({}, [this](Keyword keyword, LineCursor& line, uint64_t offset) {
+        NoteRun(keyword, offset);
+        ReadLists(keyword, line);
+    });
+    countedRuns.End(Point(fileLength, lineNumber));
+    if (normals.file.empty())
     {
         std::cout << "Warning: The file doesn't contain normals. Generating..." << std::endl;
     }
@@ -716,10 +1253,11 @@ void ObjReader::Load()
     std::cout << "Reading meshes." << std::endl;
     // Room for every mesh at once: a growing list would copy every mesh it holds.
     gMeshes.reserve(gMeshes.size() + namedGroups);
-    vertLocal.Size(lists.vertex.size());
-    normLocal.Size(lists.vnormal.size());
-    tcoordLocal.Size(lists.tcoord.size());
-    ForEachStatement([this](std::string_view keyword, LineCursor& line) { ReadMeshes(keyword, line); });
+    positions.local.Size(positions.file.size());
+    normals.local.Size(normals.file.size());
+    texCoords.local.Size(texCoords.file.size());
+    ForEachStatement(countedRuns.Runs(),
+                     [this](Keyword keyword, LineCursor& line, uint64_t) { ReadMeshes(keyword, line); });
 }
 }
 

@@ -899,6 +899,11 @@ public:
 
     void Write(const void* data, size_t size)
     {
+        // An empty list may have no storage at all.
+        if (size == 0)
+        {
+            return;
+        }
         if (filled + size > kBufferSize)
         {
             Flush();

@@ -261,6 +261,40 @@ TEST_F(ObjReaderOracleTest, SameOutcomeOnLinesAcrossAndBeyondTheReadBuffer)
     EXPECT_TRUE(SameOutcome(text, "large file"));
 }
 
+TEST_F(ObjReaderOracleTest, SameOutcomeAroundLongListRunsAndAtTheBufferEnd)
+{
+    // Runs of list lines long enough for the second pass to step over them,
+    // one past the read buffer and one within it, with faces that count
+    // back across them, an error line after them, and a run that ends the
+    // file with and without a line end. Then numbers and corners ending
+    // right at the end of the file, where the reads of several bytes at a
+    // time meet the buffer's end.
+    const auto lists = [](int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+        {
+            text += "v " + std::to_string(i % 89) + "." + std::to_string(i % 1000) + " -0.5 1\nvt 0.25 0.75\n# note\n\n";
+        }
+        return text;
+    };
+    const std::string faces = "g a\nf -1/-1 -2/-2 -3/-3 -4/-4\n";
+    const std::string first = "f 1/1 2/2 3/3 4/4\n";
+    const std::vector<std::string> texts = {
+        lists(12000) + faces + lists(3000) + faces + "f 1/1 2/2 0/1\n",
+        first + lists(12000) + faces + lists(3000),
+        first + lists(3000) + faces + lists(12000) + "v 1 2 3",
+        first + lists(3000) + "v 1 2 3",
+        lists(4) + first + "# " + std::string(70000, 'x'),
+        lists(3) + "v 1 2 3.25",
+        lists(3) + "f 1/1 2/2 3/3 4/4",
+        lists(3) + "f 1 2 3 1234567",
+    };
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        EXPECT_TRUE(SameOutcome(texts[i], "text " + std::to_string(i)));
+    }
+}
+
 TEST_F(ObjReaderOracleTest, SameOutcomeOnRandomText)
 {
     int failures = 0;
