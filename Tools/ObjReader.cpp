@@ -760,13 +760,9 @@ private:
 class LocalIndices
 {
 public:
-    void Size(size_t fileListSize)
-    {
-        entries.assign(fileListSize, 0);
-        size = fileListSize;
-    }
+    void Size(size_t fileListSize) { entries.assign(fileListSize, 0); }
 
-    size_t FileListSize() const { return size; }
+    size_t FileListSize() const { return entries.size(); }
 
     // -1 when the group has not used the file element yet.
     int Find(size_t fileIndex) const
@@ -789,8 +785,6 @@ public:
 private:
     // generation << 16 | local index; local indices fit 16 bits.
     std::vector<uint32_t> entries;
-    // The number of entries, kept for the bounds test of every face index.
-    size_t size = 0;
     uint32_t generation = 1;
 };
 

@@ -279,7 +279,7 @@ private:
     }
 };
 
-bool HasNaN(const Vec3& p)
+bool HasNaNComponent(const Vec3& p)
 {
     return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z);
 }
@@ -291,12 +291,17 @@ bool HasNaN(const Vec3& p)
 class NearPositions
 {
 public:
-    explicit NearPositions(const std::vector<Vec3>& positions) : start(positions.size() + 1, 0)
+    explicit NearPositions(const std::vector<Vec3>& positions) : nan(positions.size()), start(positions.size() + 1, 0)
     {
-        const Grid grid(positions);
         for (size_t p = 0; p < positions.size(); ++p)
         {
-            if (!HasNaN(positions[p]))
+            nan[p] = HasNaNComponent(positions[p]);
+            anyNaN = anyNaN || nan[p];
+        }
+        const Grid grid(positions, nan);
+        for (size_t p = 0; p < positions.size(); ++p)
+        {
+            if (!nan[p])
             {
                 grid.ForEachMatch(positions, p, [this, p](uint32_t q) {
                     if (q != p)
@@ -309,6 +314,9 @@ public:
         }
     }
 
+    // Position p has a NaN component, and so matches no list of its own.
+    bool HasNaN(size_t p) const { return nan[p] != 0; }
+    bool AnyNaN() const { return anyNaN; }
     const unsigned short* Begin(size_t p) const { return others.data() + start[p]; }
     const unsigned short* End(size_t p) const { return others.data() + start[p + 1]; }
 
@@ -318,7 +326,7 @@ private:
     class Grid
     {
     public:
-        explicit Grid(const std::vector<Vec3>& positions) : next(positions.size(), kEnd)
+        Grid(const std::vector<Vec3>& positions, const std::vector<unsigned char>& nan) : next(positions.size(), kEnd)
         {
             size_t buckets = 16;
             while (buckets < 2 * positions.size())
@@ -330,7 +338,7 @@ private:
             for (size_t p = 0; p < positions.size(); ++p)
             {
                 const GridPlace& place = places.emplace_back(positions[p]);
-                if (!HasNaN(positions[p]))
+                if (nan[p] == 0)
                 {
                     uint32_t& head = first[Bucket(place.home)];
                     next[p] = head;
@@ -346,8 +354,7 @@ private:
             places[p].ForEachCellInReach([&](uint64_t key) {
                 for (uint32_t q = first[Bucket(key)]; q != kEnd; q = next[q])
                 {
-                    if (places[q].home == key && !Beyond(positions[q].x, position.x) && !Beyond(positions[q].y, position.y) &&
-                        !Beyond(positions[q].z, position.z))
+                    if (places[q].home == key && positions[q].IsAlmost(position))
                     {
                         visit(q);
                     }
@@ -365,6 +372,8 @@ private:
         std::vector<GridPlace> places;
     };
 
+    std::vector<unsigned char> nan;
+    bool anyNaN = false;
     std::vector<uint32_t> start;
     std::vector<unsigned short> others;
 };
@@ -377,14 +386,9 @@ private:
 class VertexFinder
 {
 public:
-    explicit VertexFinder(const Mesh& aMesh) : mesh(aMesh), near(aMesh.vertex), positionNaN(aMesh.vertex.size())
+    explicit VertexFinder(const Mesh& aMesh) : mesh(aMesh), near(aMesh.vertex)
     {
         next.reserve(std::min(3 * mesh.face.size(), kMaxU16));
-        for (size_t p = 0; p < mesh.vertex.size(); ++p)
-        {
-            positionNaN[p] = HasNaN(mesh.vertex[p]);
-            anyNaN = anyNaN || positionNaN[p];
-        }
         for (std::vector<Chain>& chains : byPosition)
         {
             chains.assign(mesh.vertex.size(), {kEnd, kEnd});
@@ -395,9 +399,9 @@ public:
     int Find(int slot, const Vertex& corner, unsigned short position) const
     {
         int best = -1;
-        if (anyNaN)
+        if (near.AnyNaN())
         {
-            if (positionNaN[position])
+            if (near.HasNaN(position))
             {
                 return FirstMatch(inSlot[slot], corner);
             }
@@ -416,10 +420,10 @@ public:
     {
         next.push_back(kEnd);
         // The lists that NaN positions need are kept only in a mesh that has one.
-        if (anyNaN)
+        if (near.AnyNaN())
         {
             inSlot[slot].push_back(vertex);
-            if (positionNaN[position])
+            if (near.HasNaN(position))
             {
                 withNaN[slot].push_back(vertex);
                 return;
@@ -479,8 +483,6 @@ private:
 
     const Mesh& mesh;
     const NearPositions near;
-    std::vector<unsigned char> positionNaN;
-    bool anyNaN = false;
     std::vector<unsigned short> inSlot[3];
     std::vector<unsigned short> withNaN[3];
     std::vector<Chain> byPosition[3];
