@@ -199,6 +199,9 @@ int main(int argc, char** argv)
     bool keep = false;
     const std::string dir = BenchDir(keep);
     const std::vector<BenchFile> files = WriteBenchFiles(dir);
+    // The generated files go to the disk before any timing, so the kernel's
+    // writing them back does not share the measured runs' time.
+    sync();
     const std::vector<Tool> tools = Tools();
     for (const BenchFile& file : files)
     {
