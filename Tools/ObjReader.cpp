@@ -1,6 +1,7 @@
 #include "ObjReader.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,8 +18,9 @@
 
 namespace
 {
-// Mesh-local indices are 16 bits wide.
+// Mesh-local indices are 16 bits wide, and so is a model file's triangle count.
 const int kMaxMeshListSize = 65536;
+const size_t kMaxMeshTriangles = 65535;
 const char* const kTooFewCorners = "face has fewer than three readable corners";
 
 // The blanks of the C locale: space, \t, \n, \v, \f and \r.
@@ -30,6 +33,28 @@ bool IsBlank(char c)
 unsigned DigitValue(char c)
 {
     return static_cast<unsigned char>(c) - static_cast<unsigned>('0');
+}
+
+// The characters that may go on a number after a digit: digits and the
+// exponent's 'e' or 'E'. A table, as the plain numbers test the byte after
+// them with one look.
+constexpr std::array<bool, 256> GoesOnNumberTable()
+{
+    std::array<bool, 256> table{};
+    for (unsigned char c = '0'; c <= '9'; ++c)
+    {
+        table[c] = true;
+    }
+    table[static_cast<unsigned char>('e')] = true;
+    table[static_cast<unsigned char>('E')] = true;
+    return table;
+}
+
+constexpr std::array<bool, 256> kGoesOnNumber = GoesOnNumberTable();
+
+bool GoesOnNumber(char c)
+{
+    return kGoesOnNumber[static_cast<unsigned char>(c)];
 }
 
 // Numbers are mostly read eight bytes at a time, the first character in the
@@ -71,6 +96,14 @@ uint64_t DigitsNumber(uint64_t values, unsigned count)
             ((x >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >> 32;
 }
 
+// `values` without its byte `point` (0 to 7): the bytes above it move down
+// one, so that the digits on both sides of a point meet.
+uint64_t WithoutByte(uint64_t values, unsigned point)
+{
+    const uint64_t below = (uint64_t(1) << (8 * point)) - 1;
+    return (values & below) | ((values >> 8) & ~below);
+}
+
 // The statements the reader acts on, told apart by the line's first word.
 enum class Keyword
 {
@@ -103,14 +136,21 @@ struct Decimal
     // fraction and no exponent; the others go the double way.
     bool ByFloat(int power, float& value) const
     {
-        static const float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
         if (digits > (uint64_t(1) << 24) || power > 0 || power < -10)
         {
             return false;
         }
-        const float f = static_cast<float>(digits) / kPowers[-power];
-        value = negative ? -f : f;
+        value = Divided(digits, static_cast<unsigned>(-power), negative);
         return true;
+    }
+
+    // The float nearest digits / 10^afterPoint, with digits of at most 2^24
+    // and afterPoint of at most 10: float holds both exactly.
+    static float Divided(uint64_t digits, unsigned afterPoint, bool negative)
+    {
+        static const float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+        const float f = static_cast<float>(digits) / kPowers[afterPoint];
+        return negative ? -f : f;
     }
 
     // Digits and power of ten exact in double: one correctly rounded
@@ -239,11 +279,14 @@ public:
         {
             ++p;
         }
+        const char* first = p;
         if ((p = PlainIndex(p, indices[0])) == nullptr)
         {
             return false;
         }
-        if (hasTex && (*p != '/' || (p = PlainIndex(p + 1, indices[1])) == nullptr))
+        const unsigned length = static_cast<unsigned>(p - first);
+        if (hasTex &&
+            (*p != '/' || (p = RepeatedOrPlainIndex(p + 1, first, length, indices[0], indices[1])) == nullptr))
         {
             return false;
         }
@@ -253,7 +296,7 @@ public:
             {
                 return false;
             }
-            if (*p != '/' || (p = PlainIndex(p + 1, indices[2])) == nullptr)
+            if (*p != '/' || (p = RepeatedOrPlainIndex(p + 1, first, length, indices[0], indices[2])) == nullptr)
             {
                 return false;
             }
@@ -276,18 +319,20 @@ public:
         {
             ++p;
         }
+        const char* first = p;
         if ((p = PlainIndex(p, indices[0])) == nullptr)
         {
             return false;
         }
+        const unsigned length = static_cast<unsigned>(p - first);
         hasTex = *p == '/' && p[1] != '/';
-        if (hasTex && (p = PlainIndex(p + 1, indices[1])) == nullptr)
+        if (hasTex && (p = RepeatedOrPlainIndex(p + 1, first, length, indices[0], indices[1])) == nullptr)
         {
             return false;
         }
         p += !hasTex && *p == '/' ? 1 : 0;
         hasNormal = *p == '/';
-        if (hasNormal && (p = PlainIndex(p + 1, indices[2])) == nullptr)
+        if (hasNormal && (p = RepeatedOrPlainIndex(p + 1, first, length, indices[0], indices[2])) == nullptr)
         {
             return false;
         }
@@ -313,14 +358,19 @@ public:
     // the float range is refused.
     bool Float(float& value)
     {
+        // Mostly one space comes before a number.
+        at += *at == ' ';
+        if (PlainFloat(value))
+        {
+            return true;
+        }
         if (!SkipBlanks())
         {
             return false;
         }
         const char* start = at;
         Decimal number;
-        const bool read = ScanDecimal(number);
-        return read && (number.ToFloat(value) || Convert(start, value));
+        return ScanDecimal(number) && (number.ToFloat(value) || Convert(start, at, value));
     }
 
     // Takes the next non-blank character when it is c (std::ws, then peek()).
@@ -381,6 +431,25 @@ private:
         }
         index = static_cast<int>(DigitsNumber(values, length));
         return p + length;
+    }
+
+    // PlainIndex for a corner's second or third index. Mostly it repeats the
+    // corner's first, the `length` digits at `first` that gave `firstIndex`,
+    // and then they are not converted again.
+    static const char* RepeatedOrPlainIndex(const char* p, const char* first, unsigned length, int firstIndex,
+                                            int& index)
+    {
+        uint64_t bytes;
+        uint64_t firstBytes;
+        std::memcpy(&bytes, p, sizeof bytes);
+        std::memcpy(&firstBytes, first, sizeof firstBytes);
+        const uint64_t digitBytes = ~uint64_t(0) >> (64 - 8 * length);
+        if (((bytes ^ firstBytes) & digitBytes) == 0 && DigitValue(p[length]) > 9)
+        {
+            index = firstIndex;
+            return p + length;
+        }
+        return PlainIndex(p, index);
     }
 
     // The int whose sign or first digit is here, at a non-blank character.
@@ -449,6 +518,92 @@ private:
         return value;
     }
 
+    // Most numbers are written as seven digits with a point among them or
+    // before them, after an optional '-', and at most one more digit: one
+    // eight-byte read takes them. Takes such a number when a fast way gives
+    // its value; takes nothing otherwise, for the general reads to decide.
+    bool PlainFloat(float& value)
+    {
+        const bool negative = *at == '-';
+        const char* p = at + negative;
+        const uint64_t values = DigitValues(p);
+        const uint64_t nonDigits = NonDigitFlags(values);
+        const char* end = nonDigits == kSecondByteFlag ? PlainUnitFloat(p, values, negative, value)
+                          : nonDigits == kThirdByteFlag ? PlainTensFloat(p, values, negative, value)
+                                                        : nullptr;
+        if (end == nullptr && (end = PlainPointedFloat(p, values, nonDigits, negative, value)) == nullptr)
+        {
+            return false;
+        }
+        at = end;
+        return true;
+    }
+
+    // The flags of eight bytes whose one non-digit is the second or the third.
+    static const uint64_t kSecondByteFlag = 0x8000;
+    static const uint64_t kThirdByteFlag = 0x800000;
+
+    // The commonest writing, "d.dddddd", at p, whose second byte alone is no
+    // digit: the integral digit and the fraction's six meet without a shift.
+    // Returns the place after it; nullptr for any other writing.
+    static const char* PlainUnitFloat(const char* p, uint64_t values, bool negative, float& value)
+    {
+        if (p[1] != '.' || GoesOnNumber(p[8]))
+        {
+            return nullptr;
+        }
+        const uint64_t digits = (values & 0xFF) * 1000000 + DigitsNumber(values & ~uint64_t(0xFFFF), 8);
+        value = Decimal::Divided(digits, 6, negative);
+        return p + 8;
+    }
+
+    // The next commonest, "dd.dddddd", at p, whose third byte alone is no
+    // digit among the first eight: the fraction's last digit lies after them.
+    // Returns the place after it; nullptr for any other writing, and for a
+    // value that the fast ways cannot give.
+    static const char* PlainTensFloat(const char* p, uint64_t values, bool negative, float& value)
+    {
+        if (p[2] != '.' || DigitValue(p[8]) > 9 || GoesOnNumber(p[9]))
+        {
+            return nullptr;
+        }
+        Decimal number;
+        number.negative = negative;
+        number.digits = ((values & 0xFF) * 10 + ((values >> 8) & 0xFF)) * 1000000 +
+                        DigitsNumber(values & ~uint64_t(0xFFFFFF), 8) * 10 + DigitValue(p[8]);
+        return number.ByFloat(-6, value) || number.ByDouble(-6, value) ? p + 9 : nullptr;
+    }
+
+    // Seven digits at p with a point among or before them, and at most one
+    // more digit. Returns the place after them; nullptr for any other
+    // writing, and for a value that the fast ways cannot give.
+    static const char* PlainPointedFloat(const char* p, uint64_t values, uint64_t nonDigits, bool negative,
+                                         float& value)
+    {
+        // One flagged byte, the point, is exact: no byte before it carries.
+        const unsigned point = BeforeFirstFlag(nonDigits);
+        if ((nonDigits & (nonDigits - 1)) != 0 || point == 8 || p[point] != '.')
+        {
+            return nullptr;
+        }
+        const uint64_t digits = DigitsNumber(WithoutByte(values, point), 7);
+        if (!GoesOnNumber(p[8]))
+        {
+            value = Decimal::Divided(digits, 7 - point, negative);
+            return p + 8;
+        }
+        Decimal number;
+        number.negative = negative;
+        number.digits = digits * 10 + DigitValue(p[8]);
+        const int power = static_cast<int>(point) - 8;
+        if (DigitValue(p[8]) > 9 || GoesOnNumber(p[9]) ||
+            !(number.ByFloat(power, value) || number.ByDouble(power, value)))
+        {
+            return nullptr;
+        }
+        return p + 9;
+    }
+
     // Takes the characters of a number of the form that Float reads; false
     // when they do not make a number.
     bool ScanDecimal(Decimal& number)
@@ -493,9 +648,7 @@ private:
             number.count = integralLength;
             return integral + integralLength;
         }
-        // The fraction's digits move down over the point.
-        const uint64_t below = (uint64_t(1) << (8 * integralLength)) - 1;
-        const uint64_t joined = (values & below) | ((values >> 8) & ~below);
+        const uint64_t joined = WithoutByte(values, integralLength);
         const unsigned fractionEnd = BeforeFirstFlag(nonDigits & (nonDigits - 1));
         number.digits = fractionEnd == 1 ? 0 : DigitsNumber(joined, fractionEnd - 1);
         number.count = fractionEnd - 1;
@@ -552,18 +705,19 @@ private:
         return *p != '\n';
     }
 
-    // Converts the characters from start to the current place. Kept out of
-    // the number scanning, which it would make too large to inline.
-    [[gnu::noinline]] bool Convert(const char* start, float& value) const
+    // Converts the characters from start to end. Kept out of the number
+    // scanning, which it would make too large to inline; static, so that the
+    // cursor need not be kept in memory for it.
+    [[gnu::noinline]] static bool Convert(const char* start, const char* end, float& value)
     {
         const char* first = *start == '+' ? start + 1 : start;
-        const std::from_chars_result result = std::from_chars(first, at, value);
+        const std::from_chars_result result = std::from_chars(first, end, value);
         if (result.ec != std::errc::result_out_of_range)
         {
             return true;
         }
         // Out of range: an overflow is refused, an underflow gives the rounded tiny value.
-        const std::string text(first, at);
+        const std::string text(first, end);
         value = std::strtof(text.c_str(), nullptr);
         return !std::isinf(value);
     }
@@ -695,6 +849,16 @@ private:
     bool ended = false;
 };
 
+// The start of a line in the line source, whose place in the file only
+// some lines need.
+struct LinePlace
+{
+    uint64_t Offset() const { return lines.Offset(begin); }
+
+    const LineSource& lines;
+    const char* begin;
+};
+
 // Where pass 1 stands before a line: the line's place in the file, the
 // lines before it and the lengths of the file-wide lists.
 struct PassPoint
@@ -760,32 +924,42 @@ private:
 class LocalIndices
 {
 public:
-    void Size(size_t fileListSize) { entries.assign(fileListSize, 0); }
-
-    size_t FileListSize() const { return entries.size(); }
-
-    // -1 when the group has not used the file element yet.
-    int Find(size_t fileIndex) const
+    void Size(size_t fileListSize)
     {
-        const uint32_t e = entries[fileIndex];
-        return e >> 16 == generation ? static_cast<int>(e & 0xFFFF) : -1;
+        entries.reset(new uint32_t[fileListSize]());
+        count = fileListSize;
     }
 
-    void Set(size_t fileIndex, int local) { entries[fileIndex] = generation << 16 | static_cast<uint32_t>(local); }
+    size_t FileListSize() const { return count; }
+
+    // -1 when the group has not used the file element yet: less the current
+    // generation, an entry of an earlier one wraps around above 0xFFFF.
+    int Find(size_t fileIndex) const
+    {
+        const uint32_t local = entries[fileIndex] - generation;
+        return local <= 0xFFFF ? static_cast<int>(local) : -1;
+    }
+
+    void Set(size_t fileIndex, int local) { entries[fileIndex] = generation | static_cast<uint32_t>(local); }
 
     void Forget()
     {
-        if (++generation == 0x10000)
+        generation += kNextGeneration;
+        if (generation == 0)
         {
-            std::fill(entries.begin(), entries.end(), 0);
-            generation = 1;
+            std::fill_n(entries.get(), count, 0);
+            generation = kNextGeneration;
         }
     }
 
 private:
-    // generation << 16 | local index; local indices fit 16 bits.
-    std::vector<uint32_t> entries;
-    uint32_t generation = 1;
+    static const uint32_t kNextGeneration = 0x10000;
+
+    // generation | local index: local indices fit the low 16 bits, and the
+    // generation counts in the high 16 from 1; 0 is no generation.
+    std::unique_ptr<uint32_t[]> entries;
+    size_t count = 0;
+    uint32_t generation = kNextGeneration;
 };
 
 // One kind of element that face corners name: positions, texture
@@ -825,17 +999,26 @@ private:
     template <typename Statement>
     uint64_t ForEachStatement(const std::vector<CountedRun>& skip, Statement statement);
     void StepOver(const CountedRun& run, LineSource& lines);
-    void NoteRun(Keyword keyword, uint64_t offset);
+    void NoteRun(Keyword keyword, const LinePlace& place);
     PassPoint Point(uint64_t offset, size_t lines) const;
     void ReadLists(Keyword keyword, LineCursor& line);
     void ReadMeshes(Keyword keyword, LineCursor& line);
     void StartGroup(LineCursor& line);
-    void ReadFace(LineCursor& line);
-    void ReadFirstCorner(LineCursor& line, Face& face, bool& hasTex, bool& hasNormal);
+    void NoteGroup(LineCursor& line);
+    void ReserveFaces();
+    [[gnu::noinline]] LineCursor ReadFace(LineCursor line);
+    void ReadFirstCorner(LineCursor& line, Mesh& mesh, Face& face, bool& hasTex, bool& hasNormal);
+    [[gnu::noinline]] void ReadFirstCornerGenerally(LineCursor& line, Mesh& mesh, Face& face, bool& hasTex,
+                                                    bool& hasNormal);
     void CheckFaceForm(bool hasTex, bool hasNormal);
-    bool ReadCornerRest(LineCursor& line, Face& face, int k, int position, bool hasTex, bool hasNormal);
-    bool ReadPlainCorner(LineCursor& line, Face& face, int k, bool hasTex, bool hasNormal);
-    void UseCorner(Face& face, int k, const int (&indices)[3], bool hasTex, bool hasNormal);
+    template <bool hasTex, bool hasNormal>
+    [[gnu::noinline]] LineCursor ReadOtherCorners(LineCursor line, Mesh& mesh, const Face& first);
+    template <bool hasTex, bool hasNormal>
+    bool ReadCorner(LineCursor& line, Mesh& mesh, Face& face, int k, const char* incomplete);
+    [[gnu::noinline]] bool ReadCornerGenerally(LineCursor& line, Mesh& mesh, Face& face, int k, bool hasTex,
+                                               bool hasNormal, const char* incomplete);
+    bool ReadCornerRest(LineCursor& line, Mesh& mesh, Face& face, int k, int position, bool hasTex, bool hasNormal);
+    void UseCorner(Mesh& mesh, Face& face, int k, const int (&indices)[3], bool hasTex, bool hasNormal);
     unsigned short UsePosition(Mesh& mesh, int index) { return Use(positions, mesh.vertex, index); }
     unsigned short UseTexCoord(Mesh& mesh, int index) { return Use(texCoords, mesh.tcoord, index); }
     unsigned short UseNormal(Mesh& mesh, int index) { return Use(normals, mesh.vnormal, index); }
@@ -849,6 +1032,7 @@ private:
     [[noreturn, gnu::noinline]] void FailAtLine(const std::string& problem) const;
     [[noreturn]] void FailNumbers(int count, const char* keyword) const;
     [[noreturn]] void FailNoElement(int index, const char* kind, size_t fileListSize) const;
+    [[noreturn]] void FailMeshListFull(const char* kind) const;
 
     std::string path;
     std::ifstream ifs;
@@ -858,9 +1042,14 @@ private:
     ElementKind<Vec3> normals{"normal"};
     MeshState state;
     CountedRuns countedRuns;
-    // Group statements that name a mesh other than "unnamed": only a mesh so
-    // named is followed by a new one, so there are at most this many and one.
-    size_t namedGroups = 0;
+    // For each mesh that pass 2 makes, its face statements, which give it
+    // one or two triangles each. Pass 1 follows the group statements as
+    // pass 2 does: only a mesh named other than "unnamed" is followed by a
+    // new one.
+    std::vector<size_t> meshFaces{0};
+    bool meshNamed = false;
+    // The mesh that pass 2 reads into, as an index into meshFaces.
+    size_t currentMesh = 0;
 };
 
 void ObjReader::FailAtLine(const std::string& problem) const
@@ -871,6 +1060,12 @@ void ObjReader::FailAtLine(const std::string& problem) const
 void ObjReader::FailNumbers(int count, const char* keyword) const
 {
     FailAtLine(std::string("\"") + keyword + "\" needs " + std::to_string(count) + " numbers");
+}
+
+void ObjReader::FailMeshListFull(const char* kind) const
+{
+    Fail("Error: mesh " + gMeshes.back().name + " uses more than 65536 " + kind +
+         "s, more than its 16-bit indices can address");
 }
 
 void ObjReader::FailNoElement(int index, const char* kind, size_t fileListSize) const
@@ -892,8 +1087,8 @@ void ObjReader::Open()
 }
 
 // Each line, including a last one without a line end, with the statement
-// its first word names and its place in the file; the runs in `skip` are
-// stepped over. Returns the length of the file.
+// its first word names and its place; the runs in `skip` are stepped over.
+// Returns the length of the file.
 // The statement readers are many small functions; flattening each pass
 // into one function keeps the line's cursor in a register throughout.
 template <typename Statement>
@@ -905,15 +1100,14 @@ template <typename Statement>
     const char* begin;
     while (lines.Next(begin))
     {
-        const uint64_t offset = lines.Offset(begin);
-        if (nextSkip != skip.end() && nextSkip->begin == offset)
+        if (nextSkip != skip.end() && nextSkip->begin == lines.Offset(begin))
         {
             StepOver(*nextSkip++, lines);
             continue;
         }
         ++lineNumber;
         LineCursor line(begin);
-        statement(line.TakeKeyword(), line, offset);
+        statement(line.TakeKeyword(), line, LinePlace{lines, begin});
         lines.Finish(line.Here());
     }
     if (lines.Failed())
@@ -933,16 +1127,16 @@ void ObjReader::StepOver(const CountedRun& run, LineSource& lines)
     normals.passed += run.normals;
 }
 
-// Pass 1, before the line at `offset`: a read statement ends a counted
+// Pass 1, before the line at `place`: a read statement ends a counted
 // run, any other line starts one unless one is open.
-inline void ObjReader::NoteRun(Keyword keyword, uint64_t offset)
+inline void ObjReader::NoteRun(Keyword keyword, const LinePlace& place)
 {
     const bool counted = keyword != Keyword::Face && keyword != Keyword::Group;
     if (counted == countedRuns.Open())
     {
         return;
     }
-    const PassPoint point = Point(offset, lineNumber - 1);
+    const PassPoint point = Point(place.Offset(), lineNumber - 1);
     if (counted)
     {
         countedRuns.Begin(point);
@@ -990,14 +1184,42 @@ void ObjReader::ReadLists(Keyword keyword, LineCursor& line)
         texCoords.file.push_back(TexCoord(xyz[0], 1 - xyz[1]));
         break;
     case Keyword::Group:
-    {
-        std::string_view name;
-        namedGroups += line.Word(name) && name != "unnamed" ? 1 : 0;
+        NoteGroup(line);
         break;
-    }
     case Keyword::Face:
+        ++meshFaces.back();
+        break;
     case Keyword::Other:
         break;
+    }
+}
+
+// Pass 1: a group statement after which pass 2 starts a new mesh starts a
+// new count of face statements.
+void ObjReader::NoteGroup(LineCursor& line)
+{
+    if (meshNamed)
+    {
+        meshFaces.push_back(0);
+        meshNamed = false;
+    }
+    std::string_view name;
+    if (line.Word(name))
+    {
+        meshNamed = name != "unnamed";
+    }
+}
+
+// Room for all the current mesh's triangles at once, as pass 1 counted
+// them: a growing list would copy them again and again. A model file holds
+// no more triangles per mesh than its 16-bit count, so room for more would
+// serve only a file that fails; and a file that changed between the passes
+// may have more meshes.
+void ObjReader::ReserveFaces()
+{
+    if (currentMesh < meshFaces.size())
+    {
+        gMeshes.back().face.reserve(std::min(2 * meshFaces[currentMesh], kMaxMeshTriangles));
     }
 }
 
@@ -1006,7 +1228,7 @@ void ObjReader::ReadMeshes(Keyword keyword, LineCursor& line)
     switch (keyword)
     {
     case Keyword::Face:
-        ReadFace(line);
+        line = ReadFace(line);
         break;
     case Keyword::Position:
         ++positions.passed;
@@ -1031,6 +1253,8 @@ void ObjReader::StartGroup(LineCursor& line)
     if (gMeshes.back().name != "unnamed")
     {
         gMeshes.push_back(Mesh());
+        ++currentMesh;
+        ReserveFaces();
         state = MeshState();
     }
     std::string_view name;
@@ -1062,13 +1286,12 @@ inline unsigned short ObjReader::Use(ElementKind<T>& kind, std::vector<T>& meshL
 
 // The group's first use of a file element: the mesh gets its own copy.
 template <typename T>
-int ObjReader::CopyToMesh(ElementKind<T>& kind, std::vector<T>& meshList, size_t fileIndex)
+inline int ObjReader::CopyToMesh(ElementKind<T>& kind, std::vector<T>& meshList, size_t fileIndex)
 {
     const int local = static_cast<int>(meshList.size());
     if (local == kMaxMeshListSize)
     {
-        Fail("Error: mesh " + gMeshes.back().name + " uses more than 65536 " + kind.name +
-             "s, more than its 16-bit indices can address");
+        FailMeshListFull(kind.name);
     }
     meshList.push_back(kind.file[fileIndex]);
     kind.local.Set(fileIndex, local);
@@ -1077,9 +1300,10 @@ int ObjReader::CopyToMesh(ElementKind<T>& kind, std::vector<T>& meshList, size_t
 
 // Reads the rest of corner k after its position index, in the form that the
 // face's first corner set; false when the corner is incomplete.
-inline bool ObjReader::ReadCornerRest(LineCursor& line, Face& face, int k, int position, bool hasTex, bool hasNormal)
+inline bool ObjReader::ReadCornerRest(LineCursor& line, Mesh& mesh, Face& face, int k, int position, bool hasTex,
+                                      bool hasNormal)
 {
-    face.vInd[k] = UsePosition(gMeshes.back(), position);
+    face.vInd[k] = UsePosition(mesh, position);
     int index;
     if (hasTex)
     {
@@ -1087,7 +1311,7 @@ inline bool ObjReader::ReadCornerRest(LineCursor& line, Face& face, int k, int p
         {
             return false;
         }
-        face.uvInd[k] = UseTexCoord(gMeshes.back(), index);
+        face.uvInd[k] = UseTexCoord(mesh, index);
     }
     char separator;
     if (!hasTex && hasNormal && !line.Char(separator))
@@ -1100,29 +1324,15 @@ inline bool ObjReader::ReadCornerRest(LineCursor& line, Face& face, int k, int p
         {
             return false;
         }
-        face.vnInd[k] = UseNormal(gMeshes.back(), index);
+        face.vnInd[k] = UseNormal(mesh, index);
     }
-    return true;
-}
-
-// Corner k of the face when it is written plainly, which most are; false,
-// having read nothing, for the general reads to take.
-inline bool ObjReader::ReadPlainCorner(LineCursor& line, Face& face, int k, bool hasTex, bool hasNormal)
-{
-    int indices[3] = {0, 0, 0};
-    if (!line.PlainCorner(hasTex, hasNormal, indices))
-    {
-        return false;
-    }
-    UseCorner(face, k, indices, hasTex, hasNormal);
     return true;
 }
 
 // Corner k of the face gets the elements that its indices name, in the
 // order the general reads use them.
-inline void ObjReader::UseCorner(Face& face, int k, const int (&indices)[3], bool hasTex, bool hasNormal)
+inline void ObjReader::UseCorner(Mesh& mesh, Face& face, int k, const int (&indices)[3], bool hasTex, bool hasNormal)
 {
-    Mesh& mesh = gMeshes.back();
     face.vInd[k] = UsePosition(mesh, indices[0]);
     if (hasTex)
     {
@@ -1134,28 +1344,60 @@ inline void ObjReader::UseCorner(Face& face, int k, const int (&indices)[3], boo
     }
 }
 
-// Reads the first corner, whose slashes set the form of the whole face.
-void ObjReader::ReadFirstCorner(LineCursor& line, Face& face, bool& hasTex, bool& hasNormal)
+// Corner k by the general reads, which take any writing; false when no
+// position index starts it. One that stops short ends the run with the
+// message `incomplete`.
+bool ObjReader::ReadCornerGenerally(LineCursor& line, Mesh& mesh, Face& face, int k, bool hasTex, bool hasNormal,
+                                    const char* incomplete)
+{
+    int position;
+    if (!line.Int(position))
+    {
+        return false;
+    }
+    if (!ReadCornerRest(line, mesh, face, k, position, hasTex, hasNormal))
+    {
+        FailAtLine(incomplete);
+    }
+    return true;
+}
+
+// Corner k in the form that the first corner set: most are written
+// plainly; the general reads take the others.
+template <bool hasTex, bool hasNormal>
+inline bool ObjReader::ReadCorner(LineCursor& line, Mesh& mesh, Face& face, int k, const char* incomplete)
 {
     int indices[3] = {0, 0, 0};
-    if (line.PlainFirstCorner(indices, hasTex, hasNormal))
+    if (line.PlainCorner(hasTex, hasNormal, indices))
     {
-        UseCorner(face, 0, indices, hasTex, hasNormal);
-        return;
+        UseCorner(mesh, face, k, indices, hasTex, hasNormal);
+        return true;
     }
+    // The general reads get a copy: a cursor that no other function sees
+    // stays in a register.
+    LineCursor general = line;
+    const bool started = ReadCornerGenerally(general, mesh, face, k, hasTex, hasNormal, incomplete);
+    line = general;
+    return started;
+}
+
+// The first corner by the general reads, for a writing that
+// PlainFirstCorner does not take.
+void ObjReader::ReadFirstCornerGenerally(LineCursor& line, Mesh& mesh, Face& face, bool& hasTex, bool& hasNormal)
+{
     int index;
     if (!line.Int(index))
     {
         FailAtLine(kTooFewCorners);
     }
-    face.vInd[0] = UsePosition(gMeshes.back(), index);
+    face.vInd[0] = UsePosition(mesh, index);
     hasTex = false;
     hasNormal = false;
     if (line.TakeIfNextNonBlank('/'))
     {
         if (line.Int(index))
         {
-            face.uvInd[0] = UseTexCoord(gMeshes.back(), index);
+            face.uvInd[0] = UseTexCoord(mesh, index);
             hasTex = true;
         }
     }
@@ -1163,13 +1405,27 @@ void ObjReader::ReadFirstCorner(LineCursor& line, Face& face, bool& hasTex, bool
     {
         if (line.Int(index))
         {
-            face.vnInd[0] = UseNormal(gMeshes.back(), index);
+            face.vnInd[0] = UseNormal(mesh, index);
             hasNormal = true;
         }
     }
 }
 
-void ObjReader::CheckFaceForm(bool hasTex, bool hasNormal)
+// Reads the first corner, whose slashes set the form of the whole face.
+inline void ObjReader::ReadFirstCorner(LineCursor& line, Mesh& mesh, Face& face, bool& hasTex, bool& hasNormal)
+{
+    int indices[3] = {0, 0, 0};
+    if (line.PlainFirstCorner(indices, hasTex, hasNormal))
+    {
+        UseCorner(mesh, face, 0, indices, hasTex, hasNormal);
+        return;
+    }
+    LineCursor general = line;
+    ReadFirstCornerGenerally(general, mesh, face, hasTex, hasNormal);
+    line = general;
+}
+
+inline void ObjReader::CheckFaceForm(bool hasTex, bool hasNormal)
 {
     if (state.formKnown && (hasTex != state.hasTextureCoords || hasNormal != state.hasVNormals))
     {
@@ -1180,40 +1436,27 @@ void ObjReader::CheckFaceForm(bool hasTex, bool hasNormal)
     state.hasVNormals = hasNormal;
 }
 
-// One function of its own, apart from the pass's loop, so that the face's
-// indices and the cursor stay in registers.
-[[gnu::flatten, gnu::noinline]] void ObjReader::ReadFace(LineCursor& line)
+// The corners after the first, in the form that it set: a function for each
+// form, in which no corner tests the form again.
+template <bool hasTex, bool hasNormal>
+LineCursor ObjReader::ReadOtherCorners(LineCursor line, Mesh& mesh, const Face& first)
 {
-    Face face;
-    bool hasTex;
-    bool hasNormal;
-    ReadFirstCorner(line, face, hasTex, hasNormal);
-    CheckFaceForm(hasTex, hasNormal);
+    Face face = first;
     for (int k = 1; k < 3; ++k)
     {
-        int position;
-        if (!ReadPlainCorner(line, face, k, hasTex, hasNormal) &&
-            (!line.Int(position) || !ReadCornerRest(line, face, k, position, hasTex, hasNormal)))
+        if (!ReadCorner<hasTex, hasNormal>(line, mesh, face, k, kTooFewCorners))
         {
             FailAtLine(kTooFewCorners);
         }
     }
-    gMeshes.back().face.push_back(face);
+    mesh.face.push_back(face);
 
     // A fourth corner makes the quad a, b, c, d into (a, b, c) and (c, d, a);
     // corners after it are ignored.
     Face face2;
-    if (!ReadPlainCorner(line, face2, 1, hasTex, hasNormal))
+    if (!ReadCorner<hasTex, hasNormal>(line, mesh, face2, 1, "face corner 4 cannot be read"))
     {
-        int position;
-        if (!line.Int(position))
-        {
-            return;
-        }
-        if (!ReadCornerRest(line, face2, 1, position, hasTex, hasNormal))
-        {
-            FailAtLine("face corner 4 cannot be read");
-        }
+        return line;
     }
     for (int k = 0; k < 3; k += 2)
     {
@@ -1221,7 +1464,28 @@ void ObjReader::CheckFaceForm(bool hasTex, bool hasNormal)
         face2.uvInd[k] = face.uvInd[2 - k];
         face2.vnInd[k] = face.vnInd[2 - k];
     }
-    gMeshes.back().face.push_back(face2);
+    mesh.face.push_back(face2);
+    return line;
+}
+
+// A face statement, in a function of its own apart from the pass's loop.
+// The cursor comes and goes by value: one that no other function sees
+// stays in a register.
+LineCursor ObjReader::ReadFace(LineCursor line)
+{
+    Mesh& mesh = gMeshes.back();
+    Face face;
+    bool hasTex;
+    bool hasNormal;
+    ReadFirstCorner(line, mesh, face, hasTex, hasNormal);
+    CheckFaceForm(hasTex, hasNormal);
+    if (hasTex)
+    {
+        return hasNormal ? ReadOtherCorners<true, true>(line, mesh, face)
+                         : ReadOtherCorners<true, false>(line, mesh, face);
+    }
+    return hasNormal ? ReadOtherCorners<false, true>(line, mesh, face)
+                     : ReadOtherCorners<false, false>(line, mesh, face);
 }
 
 void ObjReader::Load()
@@ -1233,8 +1497,8 @@ void ObjReader::Load()
     }
     gMeshes.push_back(Mesh());
 
-    const uint64_t fileLength = ForEachStatement({}, [this](Keyword keyword, LineCursor& line, uint64_t offset) {
-        NoteRun(keyword, offset);
+    const uint64_t fileLength = ForEachStatement({}, [this](Keyword keyword, LineCursor& line, const LinePlace& place) {
+        NoteRun(keyword, place);
         ReadLists(keyword, line);
     });
     countedRuns.End(Point(fileLength, lineNumber));
@@ -1245,13 +1509,15 @@ void ObjReader::Load()
 
     Open();
     std::cout << "Reading meshes." << std::endl;
-    // Room for every mesh at once: a growing list would copy every mesh it holds.
-    gMeshes.reserve(gMeshes.size() + namedGroups);
+    // Room for every mesh at once (the first is there already): a growing
+    // list would copy every mesh it holds.
+    gMeshes.reserve(gMeshes.size() - 1 + meshFaces.size());
+    ReserveFaces();
     positions.local.Size(positions.file.size());
     normals.local.Size(normals.file.size());
     texCoords.local.Size(texCoords.file.size());
     ForEachStatement(countedRuns.Runs(),
-                     [this](Keyword keyword, LineCursor& line, uint64_t) { ReadMeshes(keyword, line); });
+                     [this](Keyword keyword, LineCursor& line, const LinePlace&) { ReadMeshes(keyword, line); });
 }
 }
 

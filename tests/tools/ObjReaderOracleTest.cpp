@@ -295,6 +295,37 @@ TEST_F(ObjReaderOracleTest, SameOutcomeAroundLongListRunsAndAtTheBufferEnd)
     }
 }
 
+TEST_F(ObjReaderOracleTest, SameOutcomeAtTheEdgesOfTheEightByteForms)
+{
+    // Numbers of eight bytes with their point and what follows them, a
+    // ninth digit, a value halfway between two floats; corner indices that
+    // repeat the first one's digits, or begin with them and go on.
+    std::string lists;
+    for (int i = 0; i < 100; ++i)
+    {
+        lists += "v 1 2 3\nvt 0.5 0.5\nvn 0 0 1\n";
+    }
+    // The face uses every element, as only used ones reach the meshes.
+    const std::vector<std::string> texts = {
+        "f 1/1/1 2/2/2 3/1/2 4/2/1\nf 5/1/1 1/1/1 2/2/2\nv 1.000000 -2.500000 .1234567\n"
+        "v 12.345678 -99.999999 1234.567\nv 1.0000001 123.456789 1.2345678\n"
+        "v 12.3456789 12.34567e1 12.345678e1\nv 12.34567 -12.34567\t12.34567\n"
+        "vt 8388608.5 -8388609.5\nvt 1677721.75 0.500000\n"
+        "vn 1.000000e1 2.500000E-1 3.000000x\nvn 0.000000\t-1.000000\v2\r\n",
+        "f 1 2 3\nv 9.999999 -0.000000 1.00000000\nv 1 2 3\nv 1.000000 0.0000000 1.2345678",
+        "v 1 2 3\nvt 0.500000. 1\n",
+        "v 1 2 3\nvt 1.000000/ 2\n",
+        lists + "g a\nf 1/12/1 12/1/12 2/22/2 22/2/22\ng b\nf 7//7 7//77 77//7\ng c\nf 9/9 9/99 99/9 3/3\n",
+        lists + "f 5/5/5 5/5/5x 6/6/6\n",
+        lists + "f 4/4 4/4/4 5/5\n",
+        lists + "f 1/1/1 2/2/2 3/3/3 1234567/1234567/1234567\n",
+    };
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        EXPECT_TRUE(SameOutcome(texts[i], "text " + std::to_string(i)));
+    }
+}
+
 TEST_F(ObjReaderOracleTest, SameOutcomeOnRandomText)
 {
     int failures = 0;
