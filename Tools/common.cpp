@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstddef>
 #include <cstring>
 #include <iostream>
 #include <limits>
@@ -17,6 +18,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xmmintrin.h>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the model file is written straight from little-endian memory");
 
@@ -41,14 +43,228 @@ bool Beyond(float a, float b)
     return std::fabs(a - b) > kMatchDelta;
 }
 
-void SetSlot(VertexInd& t, int k, unsigned short value)
+// Four floats in the lanes of one register. The passes that work one formula
+// for every triangle or vertex work it for four at a time: each lane takes
+// the scalar formula's steps in its order, so its bits are those the scalar
+// code gives. The compiler leaves such loops scalar, since std::sqrt may set errno.
+struct Lanes
 {
-    (k == 0 ? t.a : (k == 1 ? t.b : t.c)) = value;
+    __m128 v;
+
+    explicit Lanes(__m128 value) : v(value) {}
+    explicit Lanes(float f) : v(_mm_set1_ps(f)) {}
+    Lanes(float a, float b, float c, float d) : v(_mm_setr_ps(a, b, c, d)) {}
+
+    void Store(float& a, float& b, float& c, float& d) const
+    {
+        alignas(16) float lane[4];
+        _mm_store_ps(lane, v);
+        a = lane[0];
+        b = lane[1];
+        c = lane[2];
+        d = lane[3];
+    }
+};
+
+Lanes operator+(Lanes a, Lanes b) { return Lanes(_mm_add_ps(a.v, b.v)); }
+Lanes operator-(Lanes a, Lanes b) { return Lanes(_mm_sub_ps(a.v, b.v)); }
+Lanes operator*(Lanes a, Lanes b) { return Lanes(_mm_mul_ps(a.v, b.v)); }
+Lanes operator/(Lanes a, Lanes b) { return Lanes(_mm_div_ps(a.v, b.v)); }
+Lanes Sqrt(Lanes a) { return Lanes(_mm_sqrt_ps(a.v)); }
+Lanes Abs(Lanes a) { return Lanes(_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)); }
+
+// A comparison sets all bits of the lanes where it holds; NaN fails it, as in scalar code.
+Lanes operator<(Lanes a, Lanes b) { return Lanes(_mm_cmplt_ps(a.v, b.v)); }
+Lanes operator>(Lanes a, Lanes b) { return Lanes(_mm_cmpgt_ps(a.v, b.v)); }
+Lanes operator>=(Lanes a, Lanes b) { return Lanes(_mm_cmpge_ps(a.v, b.v)); }
+// Vec3::Min2 and Max2 lane by lane: a tie, or NaN in v2, keeps v1.
+Lanes Min2(Lanes v1, Lanes v2) { return Lanes(_mm_min_ps(v2.v, v1.v)); }
+Lanes Max2(Lanes v1, Lanes v2) { return Lanes(_mm_max_ps(v2.v, v1.v)); }
+
+bool AllLanes(Lanes holds) { return _mm_movemask_ps(holds.v) == 0xF; }
+
+Lanes Select(Lanes holds, Lanes ifHolds, Lanes otherwise)
+{
+    return Lanes(_mm_or_ps(_mm_and_ps(holds.v, ifHolds.v), _mm_andnot_ps(holds.v, otherwise.v)));
 }
 
-Vec3 TriangleNormal(const Vec3& a, const Vec3& b, const Vec3& c)
+// The elements that the group of lanes from `first` on takes; a last short
+// group repeats its last element, whose lanes then give its result again.
+std::array<size_t, 4> LaneElements(size_t first, size_t count)
 {
-    Vec3 n = Vec3::Cross(b - a, c - a);
+    return {first, std::min(first + 1, count - 1), std::min(first + 2, count - 1), std::min(first + 3, count - 1)};
+}
+
+// Four vectors, with Vec3's formulas.
+struct Vec3Lanes
+{
+    Lanes x, y, z;
+
+    // The x, y and z of the Vec3 or Vec4 that `of` gives for each element.
+    template <typename Of>
+    static Vec3Lanes Gather(const std::array<size_t, 4>& elements, Of of)
+    {
+        const auto& a = of(elements[0]);
+        const auto& b = of(elements[1]);
+        const auto& c = of(elements[2]);
+        const auto& d = of(elements[3]);
+        return {Lanes(a.x, b.x, c.x, d.x), Lanes(a.y, b.y, c.y, d.y), Lanes(a.z, b.z, c.z, d.z)};
+    }
+
+    template <typename Of>
+    void Scatter(const std::array<size_t, 4>& elements, Of of) const
+    {
+        auto& a = of(elements[0]);
+        auto& b = of(elements[1]);
+        auto& c = of(elements[2]);
+        auto& d = of(elements[3]);
+        x.Store(a.x, b.x, c.x, d.x);
+        y.Store(a.y, b.y, c.y, d.y);
+        z.Store(a.z, b.z, c.z, d.z);
+    }
+
+    // The Vec3 from `from` on, of which `left` remain: four read as three
+    // vectors, or fewer with the last repeated.
+    static Vec3Lanes Load(const Vec3* from, size_t left)
+    {
+        if (left < 4)
+        {
+            return Gather(LaneElements(0, left), [from](size_t i) -> const Vec3& { return from[i]; });
+        }
+        const float* f = reinterpret_cast<const float*>(from);
+        const __m128 in0 = _mm_loadu_ps(f), in1 = _mm_loadu_ps(f + 4), in2 = _mm_loadu_ps(f + 8);
+        const __m128 x01 = _mm_shuffle_ps(in0, in0, _MM_SHUFFLE(3, 0, 3, 0));
+        const __m128 x23 = _mm_shuffle_ps(in1, in2, _MM_SHUFFLE(1, 1, 2, 2));
+        const __m128 y01 = _mm_shuffle_ps(in0, in1, _MM_SHUFFLE(0, 0, 1, 1));
+        const __m128 y23 = _mm_shuffle_ps(in1, in2, _MM_SHUFFLE(2, 2, 3, 3));
+        const __m128 z01 = _mm_shuffle_ps(in0, in1, _MM_SHUFFLE(1, 1, 2, 2));
+        const __m128 z23 = _mm_shuffle_ps(in2, in2, _MM_SHUFFLE(3, 3, 0, 0));
+        return {Lanes(_mm_shuffle_ps(x01, x23, _MM_SHUFFLE(2, 0, 1, 0))),
+                Lanes(_mm_shuffle_ps(y01, y23, _MM_SHUFFLE(2, 0, 2, 0))),
+                Lanes(_mm_shuffle_ps(z01, z23, _MM_SHUFFLE(2, 0, 2, 0)))};
+    }
+
+    void Store(Vec3* to, size_t left) const
+    {
+        if (left < 4)
+        {
+            Scatter(LaneElements(0, left), [to](size_t i) -> Vec3& { return to[i]; });
+            return;
+        }
+        const __m128 xy01 = _mm_unpacklo_ps(x.v, y.v), xy23 = _mm_unpackhi_ps(x.v, y.v);
+        const __m128 z0x1 = _mm_shuffle_ps(z.v, xy01, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128 y1z1 = _mm_shuffle_ps(xy01, z.v, _MM_SHUFFLE(1, 1, 3, 3));
+        const __m128 z2x3 = _mm_shuffle_ps(z.v, xy23, _MM_SHUFFLE(2, 2, 2, 2));
+        const __m128 y3z3 = _mm_shuffle_ps(xy23, z.v, _MM_SHUFFLE(3, 3, 3, 3));
+        float* f = reinterpret_cast<float*>(to);
+        _mm_storeu_ps(f, _mm_shuffle_ps(xy01, z0x1, _MM_SHUFFLE(2, 0, 1, 0)));
+        _mm_storeu_ps(f + 4, _mm_shuffle_ps(y1z1, xy23, _MM_SHUFFLE(1, 0, 2, 0)));
+        _mm_storeu_ps(f + 8, _mm_shuffle_ps(z2x3, y3z3, _MM_SHUFFLE(2, 0, 2, 0)));
+    }
+
+    Vec3Lanes operator-(const Vec3Lanes& o) const { return {x - o.x, y - o.y, z - o.z}; }
+    Vec3Lanes operator*(Lanes f) const { return {x * f, y * f, z * f}; }
+
+    Vec3Lanes operator/(Lanes f) const
+    {
+        const Lanes opf = Lanes(1.0f) / f;
+        return {x * opf, y * opf, z * opf};
+    }
+
+    static Vec3Lanes Cross(const Vec3Lanes& v1, const Vec3Lanes& v2)
+    {
+        return {v1.y * v2.z - v1.z * v2.y, v1.z * v2.x - v1.x * v2.z, v1.x * v2.y - v1.y * v2.x};
+    }
+
+    static Lanes Dot(const Vec3Lanes& v1, const Vec3Lanes& v2) { return v1.x * v2.x + v1.y * v2.y + v1.z * v2.z; }
+
+    // NormalizeXYZ: a vector shorter than 1e-4 becomes (1, 0, 0).
+    void Normalize()
+    {
+        const Lanes len = Sqrt(x * x + y * y + z * z);
+        const Lanes tooShort = Abs(len) < Lanes(1e-4f);
+        const Lanes iLength = Lanes(1.0f) / len;
+        x = Select(tooShort, Lanes(1.0f), x * iLength);
+        y = Select(tooShort, Lanes(0.0f), y * iLength);
+        z = Select(tooShort, Lanes(0.0f), z * iLength);
+    }
+};
+
+Vec3Lanes Select(Lanes holds, const Vec3Lanes& ifHolds, const Vec3Lanes& otherwise)
+{
+    return {Select(holds, ifHolds.x, otherwise.x), Select(holds, ifHolds.y, otherwise.y),
+            Select(holds, ifHolds.z, otherwise.z)};
+}
+
+// Four vectors of four floats, one from each of four records, turned so that
+// lane k of `first` holds the first float of record k, and so on.
+struct Transposed
+{
+    Lanes first, second, third, fourth;
+
+    static Transposed Load(const float* a, const float* b, const float* c, const float* d)
+    {
+        __m128 r0 = _mm_loadu_ps(a), r1 = _mm_loadu_ps(b), r2 = _mm_loadu_ps(c), r3 = _mm_loadu_ps(d);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        return {Lanes(r0), Lanes(r1), Lanes(r2), Lanes(r3)};
+    }
+
+    // Turns back and writes the four records.
+    void Store(float* a, float* b, float* c, float* d) const
+    {
+        __m128 r0 = first.v, r1 = second.v, r2 = third.v, r3 = fourth.v;
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        _mm_storeu_ps(a, r0);
+        _mm_storeu_ps(b, r1);
+        _mm_storeu_ps(c, r2);
+        _mm_storeu_ps(d, r3);
+    }
+};
+
+// A vertex record read as four vectors of four floats: position and u; v and
+// normal; tangent; colour.
+static_assert(offsetof(Vertex, texCoord) == 12 && offsetof(Vertex, normal) == 20 && offsetof(Vertex, tangent) == 32,
+              "the vertex record's rows");
+enum VertexRow
+{
+    kPositionRow = 0,
+    kNormalRow = 4,
+    kTangentRow = 8
+};
+
+float* RowOf(Vertex& v, VertexRow row) { return reinterpret_cast<float*>(&v) + row; }
+const float* RowOf(const Vertex& v, VertexRow row) { return reinterpret_cast<const float*>(&v) + row; }
+
+// The vertices that one slot of four triangles names.
+std::array<const Vertex*, 4> SlotVertices(const Mesh& mesh, const std::array<size_t, 4>& triangles,
+                                          unsigned short VertexInd::*slot)
+{
+    std::array<const Vertex*, 4> vertices;
+    for (size_t i = 0; i < vertices.size(); ++i)
+    {
+        vertices[i] = &mesh.interleavedVertices[mesh.indices[triangles[i]].*slot];
+    }
+    return vertices;
+}
+
+// The positions and texture coordinates of four vertices.
+struct PlacesLanes
+{
+    Vec3Lanes position;
+    Lanes u, v;
+};
+
+PlacesLanes PlacesOf(const std::array<const Vertex*, 4>& vertices)
+{
+    const Transposed rows = Transposed::Load(RowOf(*vertices[0], kPositionRow), RowOf(*vertices[1], kPositionRow),
+                                             RowOf(*vertices[2], kPositionRow), RowOf(*vertices[3], kPositionRow));
+    const Lanes v(vertices[0]->texCoord.v, vertices[1]->texCoord.v, vertices[2]->texCoord.v, vertices[3]->texCoord.v);
+    return {{rows.first, rows.second, rows.third}, rows.fourth, v};
+}
+
+Vec3Lanes TriangleNormal(const Vec3Lanes& a, const Vec3Lanes& b, const Vec3Lanes& c)
+{
+    Vec3Lanes n = Vec3Lanes::Cross(b - a, c - a);
     n.Normalize();
     return n;
 }
@@ -80,7 +296,7 @@ uint64_t Mix(uint64_t h)
     return h;
 }
 
-// The output vertex already chosen for a combination of list indices in one
+// The output vertex already chosen for a combination of list indices in a
 // slot. Equal indices give equal attributes, and the first matching vertex of
 // a slot never changes once there is one (later vertices come later in the
 // search), so the choice stands for every later corner with those indices.
@@ -90,42 +306,51 @@ public:
     // No vertex has this index: a mesh holds at most 65535.
     static constexpr unsigned short kNone = 0xFFFF;
 
-    explicit CornerChoices(size_t positions) : byPosition(positions, {kFree, kFree}) {}
+    // A key's vertex, or kNone and the place where its choice is to be kept.
+    struct Lookup
+    {
+        unsigned short vertex;
+        // A free entry kept with the position; null when the overflow table takes the choice.
+        uint64_t* free;
+    };
+
+    explicit CornerChoices(size_t positions) : byPosition(positions, kAllFree) {}
 
     // Keys are a position index in the low 16 bits and the other indices above.
-    unsigned short Find(uint64_t key) const
+    Lookup Find(int slot, uint64_t key)
     {
-        for (uint64_t e : byPosition[key & 0xFFFF])
+        for (uint64_t& e : byPosition[key & 0xFFFF][slot])
         {
             if (e == kFree)
             {
-                return kNone;
+                return {kNone, &e};
             }
             if (e >> 16 == key >> 16)
             {
-                return static_cast<unsigned short>(e & 0xFFFF);
+                return {static_cast<unsigned short>(e & 0xFFFF), nullptr};
             }
         }
-        return overflow.Find(key);
+        return {overflow[slot].Find(key), nullptr};
     }
 
-    void Remember(uint64_t key, unsigned short vertex)
+    // Keeps the choice for a key that Find answered with kNone.
+    void Remember(int slot, uint64_t key, unsigned short vertex, const Lookup& lookup)
     {
-        for (uint64_t& e : byPosition[key & 0xFFFF])
+        if (lookup.free != nullptr)
         {
-            if (e == kFree)
-            {
-                e = (key >> 16) << 16 | vertex;
-                return;
-            }
+            *lookup.free = (key >> 16) << 16 | vertex;
+            return;
         }
-        overflow.Remember(key, vertex);
+        overflow[slot].Remember(key, vertex);
     }
 
 private:
-    // The first two choices at a position are kept with the position, where
-    // corners near in the face list find them near in memory.
     static constexpr uint64_t kFree = ~uint64_t(0);
+
+    // The first two choices of each slot at a position are kept with the
+    // position, where corners near in the face list find them near in memory.
+    using Entries = std::array<std::array<uint64_t, 2>, 3>;
+    static constexpr Entries kAllFree = {{{kFree, kFree}, {kFree, kFree}, {kFree, kFree}}};
 
     // Any further choices.
     class Table
@@ -190,41 +415,28 @@ private:
         int shift = 64;
     };
 
-    std::vector<std::array<uint64_t, 2>> byPosition;
-    Table overflow;
-};
-
-// A corner's list indices as one key; lists that are absent count as index 0.
-class CornerKeys
-{
-public:
-    explicit CornerKeys(const Mesh& m) : uvMask(m.tcoord.empty() ? 0 : 0xFFFF), colourMask(m.colors.empty() ? 0 : 0xFFFF)
-    {
-    }
-
-    uint64_t Of(const Face& f, int k) const
-    {
-        return f.vInd[k] | uint64_t(f.uvInd[k] & uvMask) << 16 | uint64_t(f.vnInd[k]) << 32 |
-               uint64_t(f.colInd[k] & colourMask) << 48;
-    }
-
-private:
-    const uint64_t uvMask;
-    const uint64_t colourMask;
+    std::vector<Entries> byPosition;
+    Table overflow[3];
 };
 
 // A grid over positions. Its cells are far wider than the tolerance, so
 // positions that match lie in the same cell or, when a component lies within
 // reach of a cell border, in neighbouring cells. Infinities fall into the
 // outermost cells; NaN, which matches anything, has no cell.
-const double kCellsPerUnit = 128;
+//
+// A place on the grid is a fixed-point number of cells: a component times
+// 2^40 converts to an integer exactly (a component below 2^-17 loses only
+// bits below 2^-40), and a cell is 2^33 of these steps, 1/128 of a unit.
+const double kStepsPerUnit = static_cast<double>(int64_t(1) << 40);
+const int kStepsPerCellBits = 33;
+const int64_t kStepsPerCell = int64_t(1) << kStepsPerCellBits;
 // Common values (0, 0.5, 1, ...) fall inside a cell, away from its borders.
-const double kCellShift = 0.318309886;
-// Components that match differ by at most 1e-4 and its rounding: 0.0128 of
-// a cell. The rounding of a place on the grid is below 1e-6 of a cell inside
-// the outermost cells, and components beyond them match only when equal.
-const double kReachInCells = 0.0256;
-const double kOutermostPlace = (1 << 30) + 0.5;
+const int64_t kCellShift = static_cast<int64_t>(0.318309886 * kStepsPerCell);
+// Components that match differ by at most 1e-4: 0.0128 of a cell.
+const int64_t kReach = static_cast<int64_t>(0.0256 * kStepsPerCell);
+// Components beyond 2^22 units, which match only when equal, share the
+// outermost cells with the infinities.
+const double kOutermostSteps = kStepsPerUnit * (1 << 22);
 
 // A cell's key is the sum of its coordinates times these odd weights, so the
 // key of a neighbouring cell is one addition away.
@@ -250,6 +462,11 @@ struct GridPlace
     template <typename Visit>
     void ForEachCellInReach(Visit visit) const
     {
+        if (borders == 0)
+        {
+            visit(home);
+            return;
+        }
         for (unsigned upper = borders;; upper = (upper - 1) & borders)
         {
             uint64_t key = low;
@@ -268,14 +485,18 @@ struct GridPlace
 private:
     void AddComponent(float x, int axis)
     {
-        const double place = std::min(kOutermostPlace, std::max(-kOutermostPlace, x * kCellsPerUnit + kCellShift));
-        const int32_t truncated = static_cast<int32_t>(place);
-        const int32_t cell = truncated - (truncated > place ? 1 : 0);
-        const double within = place - cell;
-        const bool nearLower = within < kReachInCells;
-        home += static_cast<uint64_t>(static_cast<int64_t>(cell)) * kCellWeights[axis];
-        low += static_cast<uint64_t>(static_cast<int64_t>(cell - (nearLower ? 1 : 0))) * kCellWeights[axis];
-        borders |= (nearLower || within > 1 - kReachInCells ? 1u : 0u) << axis;
+        const double steps = x * kStepsPerUnit;
+        const double raised = -kOutermostSteps < steps ? steps : -kOutermostSteps;
+        const double clamped = raised < kOutermostSteps ? raised : kOutermostSteps;
+        const int64_t place = static_cast<int64_t>(clamped) + kCellShift;
+        // The shift of a signed number rounds down: the floor.
+        const int64_t cell = place >> kStepsPerCellBits;
+        const int64_t within = place & (kStepsPerCell - 1);
+        const bool nearLower = within < kReach;
+        const bool nearUpper = within > kStepsPerCell - kReach;
+        home += static_cast<uint64_t>(cell) * kCellWeights[axis];
+        low += static_cast<uint64_t>(cell - nearLower) * kCellWeights[axis];
+        borders |= static_cast<unsigned>(nearLower || nearUpper) << axis;
     }
 };
 
@@ -287,74 +508,72 @@ bool HasNaNComponent(const Vec3& p)
 // For each position of a mesh, the other positions that match it. A corner
 // can only match a vertex whose position is its own, one of these, or one
 // with a NaN component; finding them once per position, not once per vertex,
-// keeps the grid out of the way of each corner.
+// keeps the grid out of the way of each corner. Each position meets the grid
+// before it joins it, so it finds the earlier positions that match it; the
+// later ones are the earlier lists read the other way. A mesh without two
+// matching positions keeps no lists at all.
 class NearPositions
 {
 public:
-    explicit NearPositions(const std::vector<Vec3>& positions) : nan(positions.size()), start(positions.size() + 1, 0)
+    explicit NearPositions(const std::vector<Vec3>& positions)
     {
-        for (size_t p = 0; p < positions.size(); ++p)
+        ListEarlierMatches(positions);
+        if (!earlier.starts.empty())
         {
-            nan[p] = HasNaNComponent(positions[p]);
-            anyNaN = anyNaN || nan[p];
-        }
-        const Grid grid(positions, nan);
-        for (size_t p = 0; p < positions.size(); ++p)
-        {
-            if (!nan[p])
-            {
-                grid.ForEachMatch(positions, p, [this, p](uint32_t q) {
-                    if (q != p)
-                    {
-                        others.push_back(static_cast<unsigned short>(q));
-                    }
-                });
-            }
-            start[p + 1] = static_cast<uint32_t>(others.size());
+            ListLaterMatches(positions.size());
         }
     }
 
+    bool AnyNaN() const { return !nan.empty(); }
     // Position p has a NaN component, and so matches no list of its own.
     bool HasNaN(size_t p) const { return nan[p] != 0; }
-    bool AnyNaN() const { return anyNaN; }
-    const unsigned short* Begin(size_t p) const { return others.data() + start[p]; }
-    const unsigned short* End(size_t p) const { return others.data() + start[p + 1]; }
+
+    template <typename Visit>
+    void ForEachMatch(size_t p, Visit visit) const
+    {
+        if (earlier.starts.empty())
+        {
+            return;
+        }
+        earlier.ForEach(p, visit);
+        later.ForEach(p, visit);
+    }
 
 private:
-    // The positions without NaN, chained by cell; a bucket shared by two
-    // cells, or a cell key shared by two cells, costs time only.
+    // One list of positions for each position, stored one after another.
+    struct Lists
+    {
+        std::vector<uint32_t> starts;
+        std::vector<unsigned short> entries;
+
+        template <typename Visit>
+        void ForEach(size_t p, Visit visit) const
+        {
+            for (uint32_t i = starts[p]; i != starts[p + 1]; ++i)
+            {
+                visit(entries[i]);
+            }
+        }
+    };
+
+    // The positions without NaN that joined so far, chained by cell; a bucket
+    // shared by two cells, or a cell key shared by two cells, costs time only.
     class Grid
     {
     public:
-        Grid(const std::vector<Vec3>& positions, const std::vector<unsigned char>& nan) : next(positions.size(), kEnd)
+        explicit Grid(size_t positions)
+            : shift(64 - BucketBitsFor(positions)), first(size_t(1) << (64 - shift), kEnd), cells(new Cell[positions])
         {
-            size_t buckets = 16;
-            while (buckets < 2 * positions.size())
-            {
-                buckets *= 2;
-            }
-            first.assign(buckets, kEnd);
-            places.reserve(positions.size());
-            for (size_t p = 0; p < positions.size(); ++p)
-            {
-                const GridPlace& place = places.emplace_back(positions[p]);
-                if (nan[p] == 0)
-                {
-                    uint32_t& head = first[Bucket(place.home)];
-                    next[p] = head;
-                    head = static_cast<uint32_t>(p);
-                }
-            }
         }
 
         template <typename Visit>
-        void ForEachMatch(const std::vector<Vec3>& positions, size_t p, Visit visit) const
+        void ForEachMatch(const std::vector<Vec3>& positions, const GridPlace& place, const Vec3& position,
+                          Visit visit) const
         {
-            const Vec3& position = positions[p];
-            places[p].ForEachCellInReach([&](uint64_t key) {
-                for (uint32_t q = first[Bucket(key)]; q != kEnd; q = next[q])
+            place.ForEachCellInReach([&](uint64_t key) {
+                for (uint32_t q = first[Bucket(key)]; q != kEnd; q = cells[q].next)
                 {
-                    if (places[q].home == key && positions[q].IsAlmost(position))
+                    if (cells[q].key == key && positions[q].IsAlmost(position))
                     {
                         visit(q);
                     }
@@ -362,20 +581,98 @@ private:
             });
         }
 
+        void Join(size_t p, uint64_t key)
+        {
+            uint32_t& head = first[Bucket(key)];
+            cells[p] = {key, head};
+            head = static_cast<uint32_t>(p);
+        }
+
     private:
         static constexpr uint32_t kEnd = ~uint32_t(0);
 
-        size_t Bucket(uint64_t key) const { return static_cast<size_t>(Mix(key) & (first.size() - 1)); }
+        // A joined position's cell, and the position that joined its bucket before it.
+        struct Cell
+        {
+            uint64_t key;
+            uint32_t next;
+        };
 
+        // At least as many buckets as positions.
+        static int BucketBitsFor(size_t positions)
+        {
+            int bits = 4;
+            while ((size_t(1) << bits) < positions)
+            {
+                ++bits;
+            }
+            return bits;
+        }
+
+        // A key's top bits are spread well: the weights of its cells are.
+        size_t Bucket(uint64_t key) const { return static_cast<size_t>(key >> shift); }
+
+        const int shift;
         std::vector<uint32_t> first;
-        std::vector<uint32_t> next;
-        std::vector<GridPlace> places;
+        // A position's cell is set as it joins, before any walk reaches it.
+        std::unique_ptr<Cell[]> cells;
     };
 
+    // The lists start with the first match; the positions before it have none.
+    void ListEarlierMatches(const std::vector<Vec3>& positions)
+    {
+        Grid grid(positions.size());
+        for (size_t p = 0; p < positions.size(); ++p)
+        {
+            if (HasNaNComponent(positions[p]))
+            {
+                if (nan.empty())
+                {
+                    nan.assign(positions.size(), 0);
+                }
+                nan[p] = 1;
+            }
+            else
+            {
+                const GridPlace place(positions[p]);
+                grid.ForEachMatch(positions, place, positions[p], [this, &positions](uint32_t q) {
+                    if (earlier.starts.empty())
+                    {
+                        earlier.starts.assign(positions.size() + 1, 0);
+                    }
+                    earlier.entries.push_back(static_cast<unsigned short>(q));
+                });
+                grid.Join(p, place.home);
+            }
+            if (!earlier.starts.empty())
+            {
+                earlier.starts[p + 1] = static_cast<uint32_t>(earlier.entries.size());
+            }
+        }
+    }
+
+    void ListLaterMatches(size_t positions)
+    {
+        later.starts.assign(positions + 1, 0);
+        for (unsigned short q : earlier.entries)
+        {
+            ++later.starts[q + 1];
+        }
+        for (size_t p = 0; p < positions; ++p)
+        {
+            later.starts[p + 1] += later.starts[p];
+        }
+        later.entries.resize(earlier.entries.size());
+        std::vector<uint32_t> filled(later.starts.begin(), later.starts.end() - 1);
+        for (size_t p = 0; p < positions; ++p)
+        {
+            earlier.ForEach(p, [&](unsigned short q) { later.entries[filled[q]++] = static_cast<unsigned short>(p); });
+        }
+    }
+
     std::vector<unsigned char> nan;
-    bool anyNaN = false;
-    std::vector<uint32_t> start;
-    std::vector<unsigned short> others;
+    Lists earlier;
+    Lists later;
 };
 
 // Finds the first vertex that a corner may reuse. A corner reuses only a
@@ -386,13 +683,10 @@ private:
 class VertexFinder
 {
 public:
-    explicit VertexFinder(const Mesh& aMesh) : mesh(aMesh), near(aMesh.vertex)
+    explicit VertexFinder(const Mesh& aMesh)
+        : mesh(aMesh), near(aMesh.vertex), chains(aMesh.vertex.size(), kNoChains),
+          next(new unsigned short[std::min(3 * aMesh.face.size(), kMaxU16)])
     {
-        next.reserve(std::min(3 * mesh.face.size(), kMaxU16));
-        for (std::vector<Chain>& chains : byPosition)
-        {
-            chains.assign(mesh.vertex.size(), {kEnd, kEnd});
-        }
     }
 
     // The lowest-numbered vertex of the slot that matches the corner, -1 when none does.
@@ -408,17 +702,13 @@ public:
             best = FirstMatch(withNaN[slot], corner);
         }
         best = FirstMatchAt(slot, position, corner, best);
-        for (const unsigned short* q = near.Begin(position); q != near.End(position); ++q)
-        {
-            best = FirstMatchAt(slot, *q, corner, best);
-        }
+        near.ForEachMatch(position, [&](unsigned short q) { best = FirstMatchAt(slot, q, corner, best); });
         return best;
     }
 
     // Vertices are added in the order of their numbers.
     void Add(int slot, unsigned short vertex, unsigned short position)
     {
-        next.push_back(kEnd);
         // The lists that NaN positions need are kept only in a mesh that has one.
         if (near.AnyNaN())
         {
@@ -429,7 +719,8 @@ public:
                 return;
             }
         }
-        Chain& chain = byPosition[slot][position];
+        next[vertex] = kEnd;
+        Chain& chain = chains[position][slot];
         (chain.last == kEnd ? chain.first : next[chain.last]) = vertex;
         chain.last = vertex;
     }
@@ -443,6 +734,9 @@ private:
         unsigned short first;
         unsigned short last;
     };
+
+    using Chains = std::array<Chain, 3>;
+    static constexpr Chains kNoChains = {{{kEnd, kEnd}, {kEnd, kEnd}, {kEnd, kEnd}}};
 
     // Mesh::AlmostEquals on each attribute; the position and the normal tell most vertices apart.
     bool Matches(unsigned short vertex, const Vertex& corner) const
@@ -471,7 +765,7 @@ private:
 
     int FirstMatchAt(int slot, unsigned short position, const Vertex& corner, int best) const
     {
-        for (unsigned short v = byPosition[slot][position].first; v != kEnd && (best < 0 || v < best); v = next[v])
+        for (unsigned short v = chains[position][slot].first; v != kEnd && (best < 0 || v < best); v = next[v])
         {
             if (Matches(v, corner))
             {
@@ -485,18 +779,113 @@ private:
     const NearPositions near;
     std::vector<unsigned short> inSlot[3];
     std::vector<unsigned short> withNaN[3];
-    std::vector<Chain> byPosition[3];
-    std::vector<unsigned short> next;
+    std::vector<Chains> chains;
+    // The next vertex of each vertex's chain, set as the vertex is added.
+    std::unique_ptr<unsigned short[]> next;
 };
 
-Vertex CornerOf(const Mesh& m, const Face& f, int k)
+// Makes a mesh's output vertices and triangles, corner by corner.
+class Interleaver
 {
-    Vertex corner;
-    corner.position = m.vertex[f.vInd[k]];
-    corner.normal = m.vnormal[f.vnInd[k]];
-    corner.texCoord = m.tcoord.empty() ? TexCoord(0, 0) : m.tcoord[f.uvInd[k]];
-    corner.color = m.colors.empty() ? Vec4(0, 0, 0, 1) : m.colors[f.colInd[k]];
-    return corner;
+public:
+    explicit Interleaver(Mesh& aMesh)
+        : mesh(aMesh), uvMask(aMesh.tcoord.empty() ? 0 : 0xFFFF), colourMask(aMesh.colors.empty() ? 0 : 0xFFFF),
+          texCoords(aMesh.tcoord.empty() ? &noTexCoord : aMesh.tcoord.data()),
+          colours(aMesh.colors.empty() ? &noColour : aMesh.colors.data()), finder(aMesh), choices(aMesh.vertex.size())
+    {
+    }
+
+    VertexInd TriangleOf(const Face& f)
+    {
+        unsigned short corners[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            corners[k] = VertexFor(f, k);
+        }
+        return {corners[0], corners[1], corners[2]};
+    }
+
+private:
+    // A corner's list indices as one key. The index into an absent list is
+    // kept too: it only splits corners that the search then joins.
+    static uint64_t KeyOf(const Face& f, int k)
+    {
+        return f.vInd[k] | uint64_t(f.uvInd[k]) << 16 | uint64_t(f.vnInd[k]) << 32 | uint64_t(f.colInd[k]) << 48;
+    }
+
+    Vertex CornerOf(const Face& f, int k) const
+    {
+        Vertex corner;
+        corner.position = mesh.vertex[f.vInd[k]];
+        corner.texCoord = texCoords[f.uvInd[k] & uvMask];
+        corner.normal = mesh.vnormal[f.vnInd[k]];
+        corner.color = colours[f.colInd[k] & colourMask];
+        return corner;
+    }
+
+    unsigned short VertexFor(const Face& f, int k)
+    {
+        const uint64_t key = KeyOf(f, k);
+        const CornerChoices::Lookup known = choices.Find(k, key);
+        if (known.vertex != CornerChoices::kNone)
+        {
+            return known.vertex;
+        }
+        const unsigned short chosen = Choose(f, k);
+        choices.Remember(k, key, chosen, known);
+        return chosen;
+    }
+
+    // The corner is tried as the next vertex, which stays unless an earlier one matches it.
+    unsigned short Choose(const Face& f, int k)
+    {
+        std::vector<Vertex>& vertices = mesh.interleavedVertices;
+        vertices.push_back(CornerOf(f, k));
+        const int found = finder.Find(k, vertices.back(), f.vInd[k]);
+        if (found >= 0)
+        {
+            vertices.pop_back();
+            return static_cast<unsigned short>(found);
+        }
+        if (vertices.size() > kMaxU16)
+        {
+            // Stopping at the first vertex too many gives the same verdict sooner.
+            Fail("Error: mesh " + mesh.name + " has more than 65535 vertices, more than a model file holds per mesh");
+        }
+        const unsigned short made = static_cast<unsigned short>(vertices.size() - 1);
+        finder.Add(k, made, f.vInd[k]);
+        if (!mesh.weights.empty())
+        {
+            mesh.interleavedInfluences.push_back(mesh.influences[f.vInd[k]]);
+        }
+        return made;
+    }
+
+    Mesh& mesh;
+    const uint64_t uvMask;
+    const uint64_t colourMask;
+    // Every corner of a mesh without the list gets this one entry.
+    const TexCoord noTexCoord;
+    const Vec4 noColour = Vec4(0, 0, 0, 1);
+    const TexCoord* const texCoords;
+    const Vec4* const colours;
+    VertexFinder finder;
+    CornerChoices choices;
+};
+
+void ReportPositionsBeyondBound(const std::vector<Vec3>& positions)
+{
+    for (const Vec3& p : positions)
+    {
+        if (p.x > kMaxValue || p.y > kMaxValue || p.z > kMaxValue)
+        {
+            std::cerr << "AABB's max value is too low in file " << "common" << " near line " << 203 << std::endl;
+        }
+        if (p.x < -kMaxValue || p.y < -kMaxValue || p.z < -kMaxValue)
+        {
+            std::cerr << "AABB's min value is too high in file " << "common" << " near line " << 208 << std::endl;
+        }
+    }
 }
 }
 
@@ -541,20 +930,26 @@ bool Mesh::AlmostEquals(const TexCoord& t1, const TexCoord& t2) const
 
 void Mesh::SolveAABB()
 {
-    aabbMin = Vec3(kMaxValue, kMaxValue, kMaxValue);
-    aabbMax = Vec3(-kMaxValue, -kMaxValue, -kMaxValue);
+    // x, y and z in three lanes; the fourth repeats z.
+    Lanes lowest(kMaxValue);
+    Lanes highest(-kMaxValue);
     for (const Vec3& p : vertex)
     {
-        if (p.x > kMaxValue || p.y > kMaxValue || p.z > kMaxValue)
-        {
-            std::cerr << "AABB's max value is too low in file " << "common" << " near line " << 203 << std::endl;
-        }
-        if (p.x < -kMaxValue || p.y < -kMaxValue || p.z < -kMaxValue)
-        {
-            std::cerr << "AABB's min value is too high in file " << "common" << " near line " << 208 << std::endl;
-        }
-        aabbMin = Vec3::Min2(aabbMin, p);
-        aabbMax = Vec3::Max2(aabbMax, p);
+        const Lanes v(p.x, p.y, p.z, p.z);
+        lowest = Min2(lowest, v);
+        highest = Max2(highest, v);
+    }
+    Vec3 low, high;
+    float repeated;
+    lowest.Store(low.x, low.y, low.z, repeated);
+    highest.Store(high.x, high.y, high.z, repeated);
+    aabbMin = low;
+    aabbMax = high;
+    // The box takes in every position beyond the bound, so it tells whether any lines are due.
+    if (high.x > kMaxValue || high.y > kMaxValue || high.z > kMaxValue || low.x < -kMaxValue ||
+        low.y < -kMaxValue || low.z < -kMaxValue)
+    {
+        ReportPositionsBeyondBound(vertex);
     }
 }
 
@@ -562,78 +957,61 @@ void Mesh::SolveVertexNormals()
 {
     // Each face adds its normal to its positions in face order, so every sum
     // is taken in the same order as face by face for one position at a time.
-    std::vector<Vec3> sums(vertex.size());
-    for (Face& f : face)
+    // The sums are made in place of the normals they become.
+    const size_t first = vnormal.size();
+    vnormal.resize(first + vertex.size());
+    Vec3* const sums = vnormal.data() + first;
+    for (size_t group = 0; group < face.size(); group += 4)
     {
-        for (int k = 0; k < 3; ++k)
+        const std::array<size_t, 4> faces = LaneElements(group, face.size());
+        auto corners = [this, &faces](int k) {
+            return Vec3Lanes::Gather(faces, [this, k](size_t f) -> const Vec3& { return vertex[face[f].vInd[k]]; });
+        };
+        std::array<Vec3, 4> normals;
+        TriangleNormal(corners(0), corners(1), corners(2)).Store(normals.data(), normals.size());
+        for (size_t i = 0; i < normals.size() && group + i < face.size(); ++i)
         {
-            f.vnInd[k] = f.vInd[k];
+            Face& f = face[group + i];
+            for (int k = 0; k < 3; ++k)
+            {
+                f.vnInd[k] = f.vInd[k];
+            }
+            const Vec3& n = normals[i];
+            ForEachDistinct(f.vInd[0], f.vInd[1], f.vInd[2], [sums, &n](unsigned short p) { sums[p] += n; });
         }
-        const Vec3 n = TriangleNormal(vertex[f.vInd[0]], vertex[f.vInd[1]], vertex[f.vInd[2]]);
-        ForEachDistinct(f.vInd[0], f.vInd[1], f.vInd[2], [&sums, &n](unsigned short p) { sums[p] += n; });
     }
-    for (Vec3& n : sums)
+    for (size_t group = 0; group < vertex.size(); group += 4)
     {
+        Vec3Lanes n = Vec3Lanes::Load(sums + group, vertex.size() - group);
         n.Normalize();
-        vnormal.push_back(n);
+        n.Store(sums + group, vertex.size() - group);
     }
 }
 
 void Mesh::Interleave()
 {
-    // Room for the most vertices the faces can make: pages that stay unused cost nothing.
-    interleavedVertices.reserve(std::min(3 * face.size(), kMaxU16));
-    VertexFinder finder(*this);
-    CornerChoices choices[3] = {CornerChoices(vertex.size()), CornerChoices(vertex.size()),
-                                CornerChoices(vertex.size())};
+    // Room for the most vertices the faces can make, with the corner tried
+    // beyond the limit: pages that stay unused cost nothing.
+    interleavedVertices.reserve(std::min(3 * face.size(), kMaxU16 + 1));
     indices.reserve(face.size());
-    const CornerKeys keys(*this);
+    Interleaver interleaver(*this);
     for (const Face& f : face)
     {
-        VertexInd triangle = {0, 0, 0};
-        for (int k = 0; k < 3; ++k)
-        {
-            const uint64_t key = keys.Of(f, k);
-            unsigned short chosen = choices[k].Find(key);
-            if (chosen == CornerChoices::kNone)
-            {
-                const Vertex corner = CornerOf(*this, f, k);
-                const int found = finder.Find(k, corner, f.vInd[k]);
-                if (found >= 0)
-                {
-                    chosen = static_cast<unsigned short>(found);
-                }
-                else
-                {
-                    if (interleavedVertices.size() == kMaxU16)
-                    {
-                        // Stopping at the first vertex too many gives the same verdict sooner.
-                        Fail("Error: mesh " + name + " has more than 65535 vertices, more than a model file holds per mesh");
-                    }
-                    chosen = static_cast<unsigned short>(interleavedVertices.size());
-                    interleavedVertices.push_back(corner);
-                    if (!weights.empty())
-                    {
-                        interleavedInfluences.push_back(influences[f.vInd[k]]);
-                    }
-                    finder.Add(k, chosen, f.vInd[k]);
-                }
-                choices[k].Remember(key, chosen);
-            }
-            SetSlot(triangle, k, chosen);
-        }
-        indices.push_back(triangle);
+        indices.push_back(interleaver.TriangleOf(f));
     }
 }
 
 void Mesh::SolveFaceNormals()
 {
     fnormal.resize(indices.size());
-    for (size_t t = 0; t < indices.size(); ++t)
+    for (size_t group = 0; group < indices.size(); group += 4)
     {
-        const VertexInd& tri = indices[t];
-        fnormal[t] = TriangleNormal(interleavedVertices[tri.a].position, interleavedVertices[tri.b].position,
-                                    interleavedVertices[tri.c].position);
+        const std::array<size_t, 4> triangles = LaneElements(group, indices.size());
+        auto corners = [this, &triangles](unsigned short VertexInd::*slot) {
+            return PlacesOf(SlotVertices(*this, triangles, slot)).position;
+        };
+        TriangleNormal(corners(&VertexInd::a), corners(&VertexInd::b), corners(&VertexInd::c))
+            .Store(&fnormal[group], indices.size() - group);
     }
 }
 
@@ -646,30 +1024,31 @@ void Mesh::SolveFaceTangents()
     tangents.resize(indices.size());
     bitangents.resize(indices.size());
     bool degenerateFound = false;
-    for (size_t t = 0; t < indices.size(); ++t)
+    for (size_t group = 0; group < indices.size(); group += 4)
     {
-        const Vertex& v1 = interleavedVertices[indices[t].a];
-        const Vertex& v2 = interleavedVertices[indices[t].b];
-        const Vertex& v3 = interleavedVertices[indices[t].c];
-        const TexCoord deltaUV1 = v2.texCoord - v1.texCoord;
-        const TexCoord deltaUV2 = v3.texCoord - v1.texCoord;
-        const float area = deltaUV1.u * deltaUV2.v - deltaUV1.v * deltaUV2.u;
+        const std::array<size_t, 4> triangles = LaneElements(group, indices.size());
+        auto corners = [this, &triangles](unsigned short VertexInd::*slot) {
+            return PlacesOf(SlotVertices(*this, triangles, slot));
+        };
+        const PlacesLanes c1 = corners(&VertexInd::a), c2 = corners(&VertexInd::b), c3 = corners(&VertexInd::c);
+        const Lanes u1 = c1.u, v1 = c1.v, u2 = c2.u, v2 = c2.v, u3 = c3.u, v3 = c3.v;
+        // TexCoord's differences, then the area as one triangle at a time has it.
+        const Lanes deltaUV1u = u2 - u1, deltaUV1v = v2 - v1;
+        const Lanes deltaUV2u = u3 - u1, deltaUV2v = v3 - v1;
+        const Lanes area = deltaUV1u * deltaUV2v - deltaUV1v * deltaUV2u;
+        const Lanes mapped = Abs(area) > Lanes(kDegenerateArea);
+        degenerateFound = degenerateFound || !AllLanes(mapped);
 
-        Vec3 tangent;
-        Vec3 bitangent;
-        if (std::fabs(area) > kDegenerateArea)
-        {
-            const Vec3 deltaP1 = v2.position - v1.position;
-            const Vec3 deltaP2 = v3.position - v1.position;
-            tangent = (deltaP1 * deltaUV2.v - deltaP2 * deltaUV1.v) / area;
-            bitangent = (deltaP2 * deltaUV1.u - deltaP1 * deltaUV2.u) / area;
-        }
-        else
-        {
-            degenerateFound = true;
-        }
-        tangents[t] = Vec4(tangent.x, tangent.y, tangent.z, 0);
-        bitangents[t] = bitangent;
+        const Vec3Lanes deltaP1 = c2.position - c1.position;
+        const Vec3Lanes deltaP2 = c3.position - c1.position;
+        // A degenerate mapping gives no tangent: both stay zero.
+        const Vec3Lanes zero{Lanes(0.0f), Lanes(0.0f), Lanes(0.0f)};
+        const Vec3Lanes tangent = Select(mapped, (deltaP1 * deltaUV2v - deltaP2 * deltaUV1v) / area, zero);
+        const Vec3Lanes bitangent = Select(mapped, (deltaP2 * deltaUV1u - deltaP1 * deltaUV2u) / area, zero);
+        const Transposed faceTangents{tangent.x, tangent.y, tangent.z, Lanes(0.0f)};
+        auto tangentOf = [this, &triangles](int i) { return &tangents[triangles[i]].x; };
+        faceTangents.Store(tangentOf(0), tangentOf(1), tangentOf(2), tangentOf(3));
+        bitangent.Store(&bitangents[group], indices.size() - group);
     }
     if (degenerateFound)
     {
@@ -686,7 +1065,8 @@ void Mesh::SolveVertexTangents()
         Fail("Error: mesh " + name + " has no triangles (void Mesh::SolveVertexTangents(): !tangents.empty())");
     }
     // Each triangle adds to its vertices in triangle order: the same sums, in
-    // the same order, as triangle by triangle for one vertex at a time.
+    // the same order, as triangle by triangle for one vertex at a time. The
+    // sums' w, which Vec4's += leaves at 0, is added too but never used.
     for (Vertex& v : interleavedVertices)
     {
         v.tangent = Vec4(0, 0, 0, 0);
@@ -694,19 +1074,37 @@ void Mesh::SolveVertexTangents()
     vbitangents.assign(interleavedVertices.size(), Vec3());
     for (size_t t = 0; t < indices.size(); ++t)
     {
-        ForEachDistinct(indices[t].a, indices[t].b, indices[t].c, [this, t](unsigned short v) {
-            interleavedVertices[v].tangent += tangents[t];
-            vbitangents[v] += bitangents[t];
+        const Vec4& tangent = tangents[t];
+        const Vec3& bitangent = bitangents[t];
+        ForEachDistinct(indices[t].a, indices[t].b, indices[t].c, [this, &tangent, &bitangent](unsigned short v) {
+            Vec4& sum = interleavedVertices[v].tangent;
+            sum.x += tangent.x;
+            sum.y += tangent.y;
+            sum.z += tangent.z;
+            sum.w += tangent.w;
+            vbitangents[v] += bitangent;
         });
     }
-    for (size_t v = 0; v < interleavedVertices.size(); ++v)
+    for (size_t group = 0; group < interleavedVertices.size(); group += 4)
     {
-        Vertex& vert = interleavedVertices[v];
-        const Vec4 normal4(vert.normal.x, vert.normal.y, vert.normal.z, 0);
-        vert.tangent -= normal4 * normal4.Dot(vert.tangent);
-        vert.tangent.Normalize();
-        const Vec3 cp = Vec3::Cross(vert.normal, Vec3(vert.tangent.x, vert.tangent.y, vert.tangent.z));
-        vert.tangent.w = Vec3::Dot(cp, vbitangents[v]) >= 0 ? 1.0f : -1.0f;
+        const std::array<size_t, 4> vertices = LaneElements(group, interleavedVertices.size());
+        auto row = [this, &vertices](int i, VertexRow r) { return RowOf(interleavedVertices[vertices[i]], r); };
+        const Transposed second =
+            Transposed::Load(row(0, kNormalRow), row(1, kNormalRow), row(2, kNormalRow), row(3, kNormalRow));
+        const Transposed sums =
+            Transposed::Load(row(0, kTangentRow), row(1, kTangentRow), row(2, kTangentRow), row(3, kTangentRow));
+        const Vec3Lanes normal{second.second, second.third, second.fourth};
+        Vec3Lanes tangent{sums.first, sums.second, sums.third};
+        // Gram-Schmidt with Vec4's four-term dot product, whose w terms are 0 * 0.
+        const Lanes d = Vec3Lanes::Dot(normal, tangent) + Lanes(0.0f) * Lanes(0.0f);
+        tangent = tangent - normal * d;
+        tangent.Normalize();
+        const Vec3Lanes cp = Vec3Lanes::Cross(normal, tangent);
+        const Vec3Lanes bitangent = Vec3Lanes::Load(&vbitangents[group], vbitangents.size() - group);
+        const Lanes w = Select(Vec3Lanes::Dot(cp, bitangent) >= Lanes(0.0f), Lanes(1.0f), Lanes(-1.0f));
+        const Transposed result{tangent.x, tangent.y, tangent.z, w};
+        auto tangentOf = [this, &vertices](int i) { return RowOf(interleavedVertices[vertices[i]], kTangentRow); };
+        result.Store(tangentOf(0), tangentOf(1), tangentOf(2), tangentOf(3));
     }
 }
 
@@ -800,12 +1198,66 @@ namespace
          std::to_string(index) + " of " + std::to_string(size));
 }
 
+// The indices of two faces, a whole number of vector registers.
+using TwoFaces = std::array<unsigned short, 24>;
+static_assert(sizeof(Face) == 12 * sizeof(unsigned short), "a face is its twelve indices");
+
+void RaiseTo(TwoFaces& highest, const TwoFaces& indices)
+{
+    for (size_t i = 0; i < indices.size(); ++i)
+    {
+        highest[i] = std::max(highest[i], indices[i]);
+    }
+}
+
+// The largest index that any face gives each list, in the order of Face's
+// fields, taken without a branch per index.
+std::array<unsigned short, 4> HighestFaceIndices(const std::vector<Face>& faces)
+{
+    TwoFaces highest{};
+    size_t f = 0;
+    for (; f + 2 <= faces.size(); f += 2)
+    {
+        TwoFaces indices;
+        std::memcpy(indices.data(), &faces[f], sizeof indices);
+        RaiseTo(highest, indices);
+    }
+    if (f < faces.size())
+    {
+        TwoFaces last{};
+        std::memcpy(last.data(), &faces[f], sizeof(Face));
+        RaiseTo(highest, last);
+    }
+    std::array<unsigned short, 4> perList;
+    for (size_t list = 0; list < perList.size(); ++list)
+    {
+        const unsigned short* h = &highest[3 * list];
+        perList[list] = std::max({h[0], h[1], h[2], h[12], h[13], h[14]});
+    }
+    return perList;
+}
+
+bool FaceIndicesFit(const Mesh& mesh)
+{
+    const std::array<unsigned short, 4> highest = HighestFaceIndices(mesh.face);
+    const unsigned short position = highest[0], texCoord = highest[1], normal = highest[2], colour = highest[3];
+    return position < mesh.vertex.size() && (mesh.vnormal.empty() || normal < mesh.vnormal.size()) &&
+           (mesh.tcoord.empty() || texCoord < mesh.tcoord.size()) &&
+           (mesh.colors.empty() || colour < mesh.colors.size()) &&
+           (mesh.weights.empty() || position < mesh.influences.size());
+}
+
 void CheckFaces(const Mesh& mesh)
 {
     if (mesh.face.size() > kMaxU16)
     {
         Fail("Error: mesh " + mesh.name + " has " + std::to_string(mesh.face.size()) +
              " triangles, more than the 65535 a model file holds per mesh");
+    }
+    // Only a mesh whose faces name an index out of range is searched for the first one.
+    if (FaceIndicesFit(mesh))
+    {
+        return;
     }
     auto check = [&mesh](const unsigned short* ind, size_t size, const char* kind, size_t faceIndex) {
         for (int k = 0; k < 3; ++k)

@@ -1,13 +1,16 @@
 // The fast vertex-normal, interleave and vertex-tangent passes against their
-// plain forms, on seeded random meshes built to meet the matching rules'
-// edge cases: duplicates at, within and just beyond the tolerance, NaNs and
-// infinities, degenerate faces and faces naming one position twice.
+// plain forms, and the four-lane bounding-box, face-normal and face-tangent
+// passes against their scalar forms, on seeded random meshes built to meet
+// the matching rules' edge cases: duplicates at, within and just beyond the
+// tolerance, NaNs and infinities, degenerate faces and faces naming one
+// position twice.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <random>
 
@@ -178,6 +181,91 @@ void ExpectSameBytes(const std::vector<T>& fast, const std::vector<T>& literal, 
     EXPECT_EQ(std::memcmp(fast.data(), literal.data(), fast.size() * sizeof(T)), 0) << what;
 }
 
+// The formulas of the bounding-box, face-normal and face-tangent passes one
+// element at a time.
+void ScalarSolveAABB(Mesh& m)
+{
+    const float bound = 1e8f;
+    m.aabbMin = Vec3(bound, bound, bound);
+    m.aabbMax = Vec3(-bound, -bound, -bound);
+    for (const Vec3& p : m.vertex)
+    {
+        if (p.x > bound || p.y > bound || p.z > bound)
+        {
+            std::cerr << "AABB's max value is too low in file common near line 203" << std::endl;
+        }
+        if (p.x < -bound || p.y < -bound || p.z < -bound)
+        {
+            std::cerr << "AABB's min value is too high in file common near line 208" << std::endl;
+        }
+        m.aabbMin = Vec3::Min2(m.aabbMin, p);
+        m.aabbMax = Vec3::Max2(m.aabbMax, p);
+    }
+}
+
+void ScalarSolveFaceNormals(Mesh& m)
+{
+    for (const VertexInd& t : m.indices)
+    {
+        const Vec3& a = m.interleavedVertices[t.a].position;
+        Vec3 n = Vec3::Cross(m.interleavedVertices[t.b].position - a, m.interleavedVertices[t.c].position - a);
+        n.Normalize();
+        m.fnormal.push_back(n);
+    }
+}
+
+void ScalarSolveFaceTangents(Mesh& m)
+{
+    bool degenerateFound = false;
+    for (const VertexInd& t : m.indices)
+    {
+        const Vertex& v1 = m.interleavedVertices[t.a];
+        const Vertex& v2 = m.interleavedVertices[t.b];
+        const Vertex& v3 = m.interleavedVertices[t.c];
+        const TexCoord deltaUV1 = v2.texCoord - v1.texCoord;
+        const TexCoord deltaUV2 = v3.texCoord - v1.texCoord;
+        const float area = deltaUV1.u * deltaUV2.v - deltaUV1.v * deltaUV2.u;
+        Vec3 tangent;
+        Vec3 bitangent;
+        if (std::fabs(area) > 1e-5f)
+        {
+            const Vec3 deltaP1 = v2.position - v1.position;
+            const Vec3 deltaP2 = v3.position - v1.position;
+            tangent = (deltaP1 * deltaUV2.v - deltaP2 * deltaUV1.v) / area;
+            bitangent = (deltaP2 * deltaUV1.u - deltaP1 * deltaUV2.u) / area;
+        }
+        else
+        {
+            degenerateFound = true;
+        }
+        m.tangents.push_back(Vec4(tangent.x, tangent.y, tangent.z, 0));
+        m.bitangents.push_back(bitangent);
+    }
+    if (degenerateFound)
+    {
+        std::cout << std::endl
+                  << "Warning: Degenerate UV map in mesh " << m.name << ".  Author needs to separate texture points."
+                  << std::endl;
+    }
+}
+
+// What a pass writes to one standard stream.
+template <typename Pass>
+std::string StderrOf(Pass pass)
+{
+    testing::internal::CaptureStderr();
+    pass();
+    return testing::internal::GetCapturedStderr();
+}
+
+template <typename Pass>
+std::string StdoutOf(Pass pass)
+{
+    testing::internal::CaptureStdout();
+    pass();
+    return testing::internal::GetCapturedStdout();
+}
+
 void ExpectSameInfluences(const Mesh& fast, const Mesh& literal)
 {
     ASSERT_EQ(fast.interleavedInfluences.size(), literal.interleavedInfluences.size());
@@ -197,6 +285,10 @@ TEST(PassesOracleTest, FastPassesGiveTheSameBitsOnRandomMeshes)
         Mesh fast = MeshMaker(seed).Make();
         Mesh literal = fast;
 
+        EXPECT_EQ(StderrOf([&fast] { fast.SolveAABB(); }), StderrOf([&literal] { ScalarSolveAABB(literal); }));
+        EXPECT_EQ(std::memcmp(&fast.aabbMin, &literal.aabbMin, sizeof(Vec3)), 0);
+        EXPECT_EQ(std::memcmp(&fast.aabbMax, &literal.aabbMax, sizeof(Vec3)), 0);
+
         if (fast.vnormal.empty())
         {
             fast.SolveVertexNormals();
@@ -211,10 +303,14 @@ TEST(PassesOracleTest, FastPassesGiveTheSameBitsOnRandomMeshes)
         ExpectSameBytes(fast.indices, literal.indices, "triangles");
         ExpectSameInfluences(fast, literal);
 
-        testing::internal::CaptureStdout();
-        fast.SolveFaceTangents();
-        literal.SolveFaceTangents();
-        testing::internal::GetCapturedStdout();
+        fast.SolveFaceNormals();
+        ScalarSolveFaceNormals(literal);
+        ExpectSameBytes(fast.fnormal, literal.fnormal, "face normals");
+
+        EXPECT_EQ(StdoutOf([&fast] { fast.SolveFaceTangents(); }),
+                  StdoutOf([&literal] { ScalarSolveFaceTangents(literal); }));
+        ExpectSameBytes(fast.tangents, literal.tangents, "face tangents");
+        ExpectSameBytes(fast.bitangents, literal.bitangents, "face bitangents");
         fast.SolveVertexTangents();
         LiteralSolveVertexTangents(literal);
         ExpectSameBytes(fast.interleavedVertices, literal.interleavedVertices, "vertex tangents");
@@ -224,4 +320,81 @@ TEST(PassesOracleTest, FastPassesGiveTheSameBitsOnRandomMeshes)
             return;
         }
     }
+}
+
+// A corner's index into a list the mesh lacks names nothing, and corners
+// that differ only there are still one vertex.
+TEST(PassesOracleTest, IndicesIntoAbsentListsMakeNoNewVertices)
+{
+    for (unsigned seed = 1; seed <= 100; ++seed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Mesh fast = MeshMaker(seed).Make();
+        std::mt19937 random(seed);
+        for (Face& f : fast.face)
+        {
+            for (int k = 0; k < 3; ++k)
+            {
+                f.uvInd[k] = fast.tcoord.empty() ? static_cast<unsigned short>(random()) : f.uvInd[k];
+                f.colInd[k] = fast.colors.empty() ? static_cast<unsigned short>(random()) : f.colInd[k];
+            }
+        }
+        if (fast.vnormal.empty())
+        {
+            fast.SolveVertexNormals();
+        }
+        Mesh literal = fast;
+        fast.Interleave();
+        LiteralInterleave(literal);
+        ExpectSameBytes(fast.interleavedVertices, literal.interleavedVertices, "interleaved vertices");
+        ExpectSameBytes(fast.indices, literal.indices, "triangles");
+        if (testing::Test::HasFailure())
+        {
+            return;
+        }
+    }
+}
+
+// The indices of every list are checked at once before any pass reads them;
+// an index out of range in any list is still reported as the first one.
+TEST(PassesOracleDeathTest, AnIndexOutOfItsListIsReportedFirst)
+{
+    struct Case
+    {
+        const char* label;
+        void (*spoil)(Mesh&);
+        const char* message;
+    };
+    const Case cases[] = {
+        {"position", [](Mesh& m) { m.face[1].vInd[2] = 3; }, "^Error: mesh m: triangle 1 names position 3 of 3\n$"},
+        {"texture coordinate", [](Mesh& m) { m.face[0].uvInd[1] = 2; },
+         "^Error: mesh m: triangle 0 names texture coordinate 2 of 2\n$"},
+        {"normal", [](Mesh& m) { m.face[1].vnInd[0] = 4; }, "^Error: mesh m: triangle 1 names normal 4 of 4\n$"},
+        {"colour", [](Mesh& m) { m.face[1].colInd[1] = 1; }, "^Error: mesh m: triangle 1 names colour 1 of 1\n$"},
+        {"influence", [](Mesh& m) { m.influences.pop_back(); }, "^Error: mesh m: triangle 0 names influence 2 of 2\n$"},
+        {"the earlier triangle first", [](Mesh& m) { m.face[1].vInd[0] = 9, m.face[0].colInd[2] = 1; },
+         "^Error: mesh m: triangle 0 names colour 1 of 1\n$"},
+    };
+    const std::string path = testing::TempDir() + "passes-oracle-check.trov";
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        Mesh m;
+        m.name = "m";
+        m.vertex = {Vec3(0, 0, 0), Vec3(1, 0, 0), Vec3(0, 1, 0)};
+        m.vnormal.assign(4, Vec3(0, 0, 1));
+        m.tcoord.assign(2, TexCoord(0, 0));
+        m.colors.assign(1, Vec4(1, 1, 1, 1));
+        m.weights = {1};
+        m.influences.resize(3);
+        m.face.resize(2);
+        for (Face& f : m.face)
+        {
+            f.vInd[0] = 0, f.vInd[1] = 1, f.vInd[2] = 2;
+        }
+        c.spoil(m);
+        gMeshes = {m};
+        EXPECT_EXIT(WriteTrov(path), testing::ExitedWithCode(1), c.message);
+    }
+    gMeshes.clear();
 }
