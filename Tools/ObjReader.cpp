@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -167,10 +168,18 @@ struct Decimal
         }
         const double d = power < 0 ? static_cast<double>(digits) / kPowers[-power]
                                    : static_cast<double>(digits) * kPowers[power];
+        return (d == 0 || (d >= 0x1p-126 && d <= 3.4028234e38)) && NearestFloat(d, negative, value);
+    }
+
+    // The float nearest the number whose nearest double is d, a normal
+    // float's value or zero; false when d lies halfway between two floats,
+    // where the number's further digits decide.
+    static bool NearestFloat(double d, bool negative, float& value)
+    {
         uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
         const uint64_t belowFloat = bits & ((uint64_t(1) << 29) - 1);
-        if (d != 0 && (d < 0x1p-126 || d > 3.4028234e38 || belowFloat == uint64_t(1) << 28))
+        if (belowFloat == uint64_t(1) << 28)
         {
             return false;
         }
@@ -567,11 +576,16 @@ private:
         {
             return nullptr;
         }
-        Decimal number;
-        number.negative = negative;
-        number.digits = ((values & 0xFF) * 10 + ((values >> 8) & 0xFF)) * 1000000 +
-                        DigitsNumber(values & ~uint64_t(0xFFFFFF), 8) * 10 + DigitValue(p[8]);
-        return number.ByFloat(-6, value) || number.ByDouble(-6, value) ? p + 9 : nullptr;
+        const uint64_t digits = ((values & 0xFF) * 10 + ((values >> 8) & 0xFF)) * 1000000 +
+                                DigitsNumber(values & ~uint64_t(0xFFFFFF), 8) * 10 + DigitValue(p[8]);
+        if (digits <= (uint64_t(1) << 24))
+        {
+            value = Decimal::Divided(digits, 6, negative);
+            return p + 9;
+        }
+        // From 16.777217 on, far inside the float range: one division in
+        // double does what Decimal::ByDouble would.
+        return Decimal::NearestFloat(static_cast<double>(digits) / 1e6, negative, value) ? p + 9 : nullptr;
     }
 
     // Seven digits at p with a point among or before them, and at most one
@@ -919,14 +933,27 @@ private:
     bool open = false;
 };
 
+// For memory from calloc.
+struct FreeDeleter
+{
+    void operator()(void* p) const { std::free(p); }
+};
+
 // For the current group: 0-based file index -> index in the mesh's own list.
 // A group statement forgets every entry by moving to a new generation.
 class LocalIndices
 {
 public:
+    // By calloc: a big block comes from the system already zeroed, where
+    // new would write every entry, and a page no face reaches is never
+    // touched.
     void Size(size_t fileListSize)
     {
-        entries.reset(new uint32_t[fileListSize]());
+        entries.reset(static_cast<uint32_t*>(std::calloc(fileListSize, sizeof(uint32_t))));
+        if (entries == nullptr && fileListSize != 0)
+        {
+            throw std::bad_alloc();
+        }
         count = fileListSize;
     }
 
@@ -957,10 +984,26 @@ private:
 
     // generation | local index: local indices fit the low 16 bits, and the
     // generation counts in the high 16 from 1; 0 is no generation.
-    std::unique_ptr<uint32_t[]> entries;
+    std::unique_ptr<uint32_t[], FreeDeleter> entries;
     size_t count = 0;
     uint32_t generation = kNextGeneration;
 };
+
+// A file element as its coordinates: plain floats, which a growing file-wide
+// list moves at once, where the element types' own assignment moves them one
+// by one.
+template <typename T>
+using Coordinates = std::array<float, sizeof(T) / sizeof(float)>;
+
+Vec3 Element(const Coordinates<Vec3>& c)
+{
+    return Vec3(c[0], c[1], c[2]);
+}
+
+TexCoord Element(const Coordinates<TexCoord>& c)
+{
+    return TexCoord(c[0], c[1]);
+}
 
 // One kind of element that face corners name: positions, texture
 // coordinates or normals.
@@ -972,7 +1015,7 @@ struct ElementKind
     // As the messages name one element.
     const char* name;
     // Every element of the file, in file order (pass 1).
-    std::vector<T> file;
+    std::vector<Coordinates<T>> file;
     // Statements of the kind passed so far in pass 2, for relative indices.
     int passed = 0;
     LocalIndices local;
@@ -1024,6 +1067,8 @@ private:
     unsigned short UseNormal(Mesh& mesh, int index) { return Use(normals, mesh.vnormal, index); }
     template <typename T>
     unsigned short Use(ElementKind<T>& kind, std::vector<T>& meshList, int index);
+    template <typename T>
+    void StartOrEndMeshList(const ElementKind<T>& kind, std::vector<T>& meshList) const;
     template <typename T>
     int CopyToMesh(ElementKind<T>& kind, std::vector<T>& meshList, size_t fileIndex);
     void ReadNumbers(LineCursor& line, float* values, int count, const char* keyword);
@@ -1172,16 +1217,16 @@ void ObjReader::ReadLists(Keyword keyword, LineCursor& line)
     {
     case Keyword::Position:
         ReadNumbers(line, xyz, 3, "v");
-        positions.file.push_back(Vec3(xyz[0], xyz[1], xyz[2]));
+        positions.file.push_back({xyz[0], xyz[1], xyz[2]});
         break;
     case Keyword::Normal:
         ReadNumbers(line, xyz, 3, "vn");
-        normals.file.push_back(Vec3(xyz[0], xyz[1], xyz[2]));
+        normals.file.push_back({xyz[0], xyz[1], xyz[2]});
         break;
     case Keyword::TexCoord:
         // The engine's texture origin is the top left: the vertical coordinate is flipped.
         ReadNumbers(line, xyz, 2, "vt");
-        texCoords.file.push_back(TexCoord(xyz[0], 1 - xyz[1]));
+        texCoords.file.push_back({xyz[0], 1 - xyz[1]});
         break;
     case Keyword::Group:
         NoteGroup(line);
@@ -1284,16 +1329,34 @@ inline unsigned short ObjReader::Use(ElementKind<T>& kind, std::vector<T>& meshL
     return static_cast<unsigned short>(found >= 0 ? found : CopyToMesh(kind, meshList, static_cast<size_t>(i)));
 }
 
+// An empty mesh list starts with room for a small group's elements: grown
+// from nothing one by one, it cost more than the copies themselves in files
+// of many small groups. From there push_back doubles it to the powers of two
+// it reaches from nothing, so big meshes take no more memory. A full list
+// fails.
+template <typename T>
+[[gnu::noinline]] void ObjReader::StartOrEndMeshList(const ElementKind<T>& kind, std::vector<T>& meshList) const
+{
+    const size_t kFirstRoom = 64;
+    if (!meshList.empty())
+    {
+        FailMeshListFull(kind.name);
+    }
+    meshList.reserve(kFirstRoom);
+}
+
 // The group's first use of a file element: the mesh gets its own copy.
 template <typename T>
 inline int ObjReader::CopyToMesh(ElementKind<T>& kind, std::vector<T>& meshList, size_t fileIndex)
 {
     const int local = static_cast<int>(meshList.size());
-    if (local == kMaxMeshListSize)
+    // One test for the empty list and the full one.
+    static_assert((kMaxMeshListSize & (kMaxMeshListSize - 1)) == 0, "the list's limit is a power of two");
+    if ((local & (kMaxMeshListSize - 1)) == 0)
     {
-        FailMeshListFull(kind.name);
+        StartOrEndMeshList(kind, meshList);
     }
-    meshList.push_back(kind.file[fileIndex]);
+    meshList.push_back(Element(kind.file[fileIndex]));
     kind.local.Set(fileIndex, local);
     return local;
 }
