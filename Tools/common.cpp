@@ -427,7 +427,7 @@ private:
 // A place on the grid is a fixed-point number of cells: a component times
 // 2^40 converts to an integer exactly (a component below 2^-17 loses only
 // bits below 2^-40), and a cell is 2^33 of these steps, 1/128 of a unit.
-const double kStepsPerUnit = static_cast<double>(int64_t(1) << 40);
+const float kStepsPerUnit = static_cast<float>(int64_t(1) << 40);
 const int kStepsPerCellBits = 33;
 const int64_t kStepsPerCell = int64_t(1) << kStepsPerCellBits;
 // Common values (0, 0.5, 1, ...) fall inside a cell, away from its borders.
@@ -436,7 +436,7 @@ const int64_t kCellShift = static_cast<int64_t>(0.318309886 * kStepsPerCell);
 const int64_t kReach = static_cast<int64_t>(0.0256 * kStepsPerCell);
 // Components beyond 2^22 units, which match only when equal, share the
 // outermost cells with the infinities.
-const double kOutermostSteps = kStepsPerUnit * (1 << 22);
+const float kOutermostSteps = kStepsPerUnit * (1 << 22);
 
 // A cell's key is the sum of its coordinates times these odd weights, so the
 // key of a neighbouring cell is one addition away.
@@ -485,18 +485,22 @@ struct GridPlace
 private:
     void AddComponent(float x, int axis)
     {
-        const double steps = x * kStepsPerUnit;
-        const double raised = -kOutermostSteps < steps ? steps : -kOutermostSteps;
-        const double clamped = raised < kOutermostSteps ? raised : kOutermostSteps;
+        // A power of two scales a float exactly, up to the infinities that the clamp takes in.
+        const float steps = x * kStepsPerUnit;
+        const float raised = -kOutermostSteps < steps ? steps : -kOutermostSteps;
+        const float clamped = raised < kOutermostSteps ? raised : kOutermostSteps;
         const int64_t place = static_cast<int64_t>(clamped) + kCellShift;
         // The shift of a signed number rounds down: the floor.
         const int64_t cell = place >> kStepsPerCellBits;
         const int64_t within = place & (kStepsPerCell - 1);
         const bool nearLower = within < kReach;
-        const bool nearUpper = within > kStepsPerCell - kReach;
-        home += static_cast<uint64_t>(cell) * kCellWeights[axis];
-        low += static_cast<uint64_t>(cell - nearLower) * kCellWeights[axis];
-        borders |= static_cast<unsigned>(nearLower || nearUpper) << axis;
+        // Below kReach or above kStepsPerCell - kReach, in one unsigned comparison.
+        const bool nearBorder =
+            static_cast<uint64_t>(within - kReach) > static_cast<uint64_t>(kStepsPerCell - 2 * kReach);
+        const uint64_t key = static_cast<uint64_t>(cell) * kCellWeights[axis];
+        home += key;
+        low += key - (nearLower ? kCellWeights[axis] : 0);
+        borders |= static_cast<unsigned>(nearBorder) << axis;
     }
 };
 
@@ -789,7 +793,8 @@ class Interleaver
 {
 public:
     explicit Interleaver(Mesh& aMesh)
-        : mesh(aMesh), uvMask(aMesh.tcoord.empty() ? 0 : 0xFFFF), colourMask(aMesh.colors.empty() ? 0 : 0xFFFF),
+        : mesh(aMesh), keepsInfluences(!aMesh.weights.empty()), uvMask(aMesh.tcoord.empty() ? 0 : 0xFFFF),
+          colourMask(aMesh.colors.empty() ? 0 : 0xFFFF), positions(aMesh.vertex.data()), normals(aMesh.vnormal.data()),
           texCoords(aMesh.tcoord.empty() ? &noTexCoord : aMesh.tcoord.data()),
           colours(aMesh.colors.empty() ? &noColour : aMesh.colors.data()), finder(aMesh), choices(aMesh.vertex.size())
     {
@@ -798,6 +803,8 @@ public:
     VertexInd TriangleOf(const Face& f)
     {
         unsigned short corners[3];
+        // Unrolled, each corner's slot is a constant: its key's fields and its tables lie at fixed places.
+#pragma GCC unroll 3
         for (int k = 0; k < 3; ++k)
         {
             corners[k] = VertexFor(f, k);
@@ -816,9 +823,9 @@ private:
     Vertex CornerOf(const Face& f, int k) const
     {
         Vertex corner;
-        corner.position = mesh.vertex[f.vInd[k]];
+        corner.position = positions[f.vInd[k]];
         corner.texCoord = texCoords[f.uvInd[k] & uvMask];
-        corner.normal = mesh.vnormal[f.vnInd[k]];
+        corner.normal = normals[f.vnInd[k]];
         corner.color = colours[f.colInd[k] & colourMask];
         return corner;
     }
@@ -854,7 +861,7 @@ private:
         }
         const unsigned short made = static_cast<unsigned short>(vertices.size() - 1);
         finder.Add(k, made, f.vInd[k]);
-        if (!mesh.weights.empty())
+        if (keepsInfluences)
         {
             mesh.interleavedInfluences.push_back(mesh.influences[f.vInd[k]]);
         }
@@ -862,11 +869,15 @@ private:
     }
 
     Mesh& mesh;
+    const bool keepsInfluences;
     const uint64_t uvMask;
     const uint64_t colourMask;
     // Every corner of a mesh without the list gets this one entry.
     const TexCoord noTexCoord;
     const Vec4 noColour = Vec4(0, 0, 0, 1);
+    // The input lists, which stay as they are while the vertices are made.
+    const Vec3* const positions;
+    const Vec3* const normals;
     const TexCoord* const texCoords;
     const Vec4* const colours;
     VertexFinder finder;
@@ -1071,7 +1082,8 @@ void Mesh::SolveVertexTangents()
     {
         v.tangent = Vec4(0, 0, 0, 0);
     }
-    vbitangents.assign(interleavedVertices.size(), Vec3());
+    vbitangents.clear();
+    vbitangents.resize(interleavedVertices.size());
     for (size_t t = 0; t < indices.size(); ++t)
     {
         const Vec4& tangent = tangents[t];
@@ -1438,6 +1450,14 @@ private:
     bool ok = true;
 };
 
+// The name of one of a mesh's counts, "mesh NAME what"; most files refuse
+// none, so the words are made only for a refusal.
+struct MeshLabel
+{
+    const Mesh& mesh;
+    const char* what;
+};
+
 // Writes the file's little-endian fields and refuses any count or length
 // that its field cannot hold, so no count is ever written cut short. Meshes
 // are written as they are completed, yet a mesh that cannot be completed is
@@ -1467,26 +1487,44 @@ public:
         }
     }
 
-    void CountU8(size_t n, const std::string& what) { U8(static_cast<unsigned char>(Checked(n, kMaxU8, what))); }
-    void CountU16(size_t n, const std::string& what) { U16(static_cast<unsigned short>(Checked(n, kMaxU16, what))); }
-    void CountI16(size_t n, const std::string& what) { I16(static_cast<short>(Checked(n, kMaxI16, what))); }
+    // `what` names the count in a refusal: a string, or a MeshLabel that is
+    // put into words only when a count is refused.
+    template <typename What>
+    void CountU8(size_t n, const What& what)
+    {
+        U8(static_cast<unsigned char>(Checked(n, kMaxU8, what)));
+    }
+    template <typename What>
+    void CountU16(size_t n, const What& what)
+    {
+        U16(static_cast<unsigned short>(Checked(n, kMaxU16, what)));
+    }
+    template <typename What>
+    void CountI16(size_t n, const What& what)
+    {
+        I16(static_cast<short>(Checked(n, kMaxI16, what)));
+    }
 
-    void StringU8(const std::string& s, const std::string& what)
+    template <typename What>
+    void StringU8(const std::string& s, const What& what)
     {
         CountU8(s.size(), what);
         Raw(s.data(), s.size());
     }
-    void StringU16(const std::string& s, const std::string& what)
+    template <typename What>
+    void StringU16(const std::string& s, const What& what)
     {
         CountU16(s.size(), what);
         Raw(s.data(), s.size());
     }
-    void StringI16(const std::string& s, const std::string& what)
+    template <typename What>
+    void StringI16(const std::string& s, const What& what)
     {
         CountI16(s.size(), what);
         Raw(s.data(), s.size());
     }
-    void FloatsI16(const std::vector<float>& values, const std::string& what)
+    template <typename What>
+    void FloatsI16(const std::vector<float>& values, const What& what)
     {
         CountI16(values.size(), what);
         Raw(values.data(), values.size() * sizeof(float));
@@ -1510,12 +1548,17 @@ public:
     }
 
 private:
-    size_t Checked(size_t n, size_t limit, const std::string& what)
+    static std::string Text(const std::string& what) { return what; }
+    static std::string Text(const char* what) { return what; }
+    static std::string Text(const MeshLabel& what) { return "mesh " + what.mesh.name + " " + what.what; }
+
+    template <typename What>
+    size_t Checked(size_t n, size_t limit, const What& what)
     {
         if (n > limit)
         {
-            Refuse("Error: " + what + ": " + std::to_string(n) + " is more than the model file can hold (at most " +
-                   std::to_string(limit) + ")");
+            Refuse("Error: " + Text(what) + ": " + std::to_string(n) +
+                   " is more than the model file can hold (at most " + std::to_string(limit) + ")");
         }
         return n;
     }
@@ -1568,8 +1611,12 @@ namespace
 {
 void WriteAnimations(TrovWriter& w, const Mesh& mesh)
 {
+    w.CountI16(mesh.animations.size(), MeshLabel{mesh, "animations"});
+    if (mesh.animations.empty())
+    {
+        return;
+    }
     const std::string where = "mesh " + mesh.name + " animation";
-    w.CountI16(mesh.animations.size(), "mesh " + mesh.name + " animations");
     for (const auto& entry : mesh.animations)
     {
         const Animation& a = entry.second;
@@ -1590,20 +1637,19 @@ void WriteAnimations(TrovWriter& w, const Mesh& mesh)
 
 void WriteMesh(TrovWriter& w, const Mesh& mesh)
 {
-    const std::string where = "mesh " + mesh.name;
     w.Vector(mesh.aabbMin);
     w.Vector(mesh.aabbMax);
     w.StringU16(mesh.name, "mesh name length");
-    w.CountU16(mesh.interleavedVertices.size(), where + " vertices");
+    w.CountU16(mesh.interleavedVertices.size(), MeshLabel{mesh, "vertices"});
     w.Raw(mesh.interleavedVertices.data(), mesh.interleavedVertices.size() * sizeof(Vertex));
-    w.CountU16(mesh.indices.size(), where + " triangles");
+    w.CountU16(mesh.indices.size(), MeshLabel{mesh, "triangles"});
     w.Raw(mesh.indices.data(), mesh.indices.size() * sizeof(VertexInd));
     w.Raw(mesh.fnormal.data(), mesh.fnormal.size() * sizeof(Vec3));
     w.U8(mesh.morphTarget ? 1 : 0);
-    w.CountU8(mesh.morphTargets.size(), where + " morph target names");
+    w.CountU8(mesh.morphTargets.size(), MeshLabel{mesh, "morph target names"});
     for (const std::string& target : mesh.morphTargets)
     {
-        w.StringU8(target, where + " morph target name length");
+        w.StringU8(target, MeshLabel{mesh, "morph target name length"});
     }
     w.U8(mesh.IsSkinned() ? 1 : 0);
     if (mesh.IsSkinned())
@@ -1612,6 +1658,34 @@ void WriteMesh(TrovWriter& w, const Mesh& mesh)
     }
     WriteAnimations(w, mesh);
 }
+
+// The output lists of the mesh last written, emptied for the next mesh to
+// fill: a mesh of the size of the last one then needs no new blocks for them.
+class ReusedLists
+{
+public:
+    void LendTo(Mesh& mesh)
+    {
+        Swap(mesh);
+    }
+
+    void TakeBack(Mesh& mesh)
+    {
+        Swap(mesh);
+        vertices.clear();
+        indices.clear();
+    }
+
+private:
+    void Swap(Mesh& mesh)
+    {
+        vertices.swap(mesh.interleavedVertices);
+        indices.swap(mesh.indices);
+    }
+
+    std::vector<Vertex> vertices;
+    std::vector<VertexInd> indices;
+};
 
 // Creates an empty temporary file beside aOutFile with the permissions a
 // newly created file would get; returns its path and its descriptor, or ""
@@ -1650,12 +1724,15 @@ void WriteTrov(const std::string& aOutFile)
     Vec3 box[2] = {Vec3(kMaxValue, kMaxValue, kMaxValue), Vec3(-kMaxValue, -kMaxValue, -kMaxValue)};
     w.Raw(box, sizeof box);
     w.CountU16(gMeshes.size(), "meshes");
+    ReusedLists lists;
     for (Mesh& mesh : gMeshes)
     {
+        lists.LendTo(mesh);
         Complete(mesh);
         WriteMesh(w, mesh);
         box[0] = Vec3::Min2(box[0], mesh.aabbMin);
         box[1] = Vec3::Max2(box[1], mesh.aabbMax);
+        lists.TakeBack(mesh);
         // The next mesh reuses the memory: a page touched for the first time costs more than its use.
         mesh = Mesh();
     }
