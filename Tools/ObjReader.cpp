@@ -572,20 +572,13 @@ private:
     // value that the fast ways cannot give.
     static const char* PlainTensFloat(const char* p, uint64_t values, bool negative, float& value)
     {
-        if (p[2] != '.' || DigitValue(p[8]) > 9 || GoesOnNumber(p[9]))
+        if (p[2] != '.')
         {
             return nullptr;
         }
-        const uint64_t digits = ((values & 0xFF) * 10 + ((values >> 8) & 0xFF)) * 1000000 +
-                                DigitsNumber(values & ~uint64_t(0xFFFFFF), 8) * 10 + DigitValue(p[8]);
-        if (digits <= (uint64_t(1) << 24))
-        {
-            value = Decimal::Divided(digits, 6, negative);
-            return p + 9;
-        }
-        // From 16.777217 on, far inside the float range: one division in
-        // double does what Decimal::ByDouble would.
-        return Decimal::NearestFloat(static_cast<double>(digits) / 1e6, negative, value) ? p + 9 : nullptr;
+        const uint64_t firstSeven =
+            ((values & 0xFF) * 10 + ((values >> 8) & 0xFF)) * 100000 + DigitsNumber(values & ~uint64_t(0xFFFFFF), 8);
+        return WithNinthDigit(p, firstSeven, -6, negative, value);
     }
 
     // Seven digits at p with a point among or before them, and at most one
@@ -606,16 +599,23 @@ private:
             value = Decimal::Divided(digits, 7 - point, negative);
             return p + 8;
         }
-        Decimal number;
-        number.negative = negative;
-        number.digits = digits * 10 + DigitValue(p[8]);
-        const int power = static_cast<int>(point) - 8;
-        if (DigitValue(p[8]) > 9 || GoesOnNumber(p[9]) ||
-            !(number.ByFloat(power, value) || number.ByDouble(power, value)))
+        return WithNinthDigit(p, digits, static_cast<int>(point) - 8, negative, value);
+    }
+
+    // The seven digits at p, whose value is `firstSeven`, when a ninth byte,
+    // a digit, ends the number: `power` is the point's power of ten. Returns
+    // the place after it; nullptr for any other writing, and for a value
+    // that the fast ways cannot give.
+    static const char* WithNinthDigit(const char* p, uint64_t firstSeven, int power, bool negative, float& value)
+    {
+        if (DigitValue(p[8]) > 9 || GoesOnNumber(p[9]))
         {
             return nullptr;
         }
-        return p + 9;
+        Decimal number;
+        number.negative = negative;
+        number.digits = firstSeven * 10 + DigitValue(p[8]);
+        return number.ByFloat(power, value) || number.ByDouble(power, value) ? p + 9 : nullptr;
     }
 
     // Takes the characters of a number of the form that Float reads; false
