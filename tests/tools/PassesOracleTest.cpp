@@ -266,6 +266,15 @@ std::string StdoutOf(Pass pass)
     return testing::internal::GetCapturedStdout();
 }
 
+// Interleaves both meshes, each its own way, and compares the results.
+void ExpectSameInterleaving(Mesh& fast, Mesh& literal)
+{
+    fast.Interleave();
+    LiteralInterleave(literal);
+    ExpectSameBytes(fast.interleavedVertices, literal.interleavedVertices, "interleaved vertices");
+    ExpectSameBytes(fast.indices, literal.indices, "triangles");
+}
+
 void ExpectSameInfluences(const Mesh& fast, const Mesh& literal)
 {
     ASSERT_EQ(fast.interleavedInfluences.size(), literal.interleavedInfluences.size());
@@ -297,10 +306,7 @@ TEST(PassesOracleTest, FastPassesGiveTheSameBitsOnRandomMeshes)
             ExpectSameBytes(fast.face, literal.face, "faces");
         }
 
-        fast.Interleave();
-        LiteralInterleave(literal);
-        ExpectSameBytes(fast.interleavedVertices, literal.interleavedVertices, "interleaved vertices");
-        ExpectSameBytes(fast.indices, literal.indices, "triangles");
+        ExpectSameInterleaving(fast, literal);
         ExpectSameInfluences(fast, literal);
 
         fast.SolveFaceNormals();
@@ -344,10 +350,7 @@ TEST(PassesOracleTest, IndicesIntoAbsentListsMakeNoNewVertices)
             fast.SolveVertexNormals();
         }
         Mesh literal = fast;
-        fast.Interleave();
-        LiteralInterleave(literal);
-        ExpectSameBytes(fast.interleavedVertices, literal.interleavedVertices, "interleaved vertices");
-        ExpectSameBytes(fast.indices, literal.indices, "triangles");
+        ExpectSameInterleaving(fast, literal);
         if (testing::Test::HasFailure())
         {
             return;
