@@ -1033,7 +1033,7 @@ struct MeshState
 class ObjReader
 {
 public:
-    explicit ObjReader(const std::string& aPath) : path(aPath) {}
+    ObjReader(const std::string& aPath, const MeshSink& aSink) : path(aPath), sink(aSink) {}
 
     void Load();
 
@@ -1047,6 +1047,7 @@ private:
     void ReadLists(Keyword keyword, LineCursor& line);
     void ReadMeshes(Keyword keyword, LineCursor& line);
     void StartGroup(LineCursor& line);
+    void HandOverMesh();
     void NoteGroup(LineCursor& line);
     void ReserveFaces();
     [[gnu::noinline]] LineCursor ReadFace(LineCursor line);
@@ -1080,6 +1081,9 @@ private:
     [[noreturn]] void FailMeshListFull(const char* kind) const;
 
     std::string path;
+    MeshSink sink;
+    // The mesh that pass 2 reads into; the sink takes each as it is complete.
+    Mesh current;
     std::ifstream ifs;
     size_t lineNumber = 0;
     ElementKind<Vec3> positions{"position"};
@@ -1109,7 +1113,7 @@ void ObjReader::FailNumbers(int count, const char* keyword) const
 
 void ObjReader::FailMeshListFull(const char* kind) const
 {
-    Fail("Error: mesh " + gMeshes.back().name + " uses more than 65536 " + kind +
+    Fail("Error: mesh " + current.name + " uses more than 65536 " + kind +
          "s, more than its 16-bit indices can address");
 }
 
@@ -1264,7 +1268,7 @@ void ObjReader::ReserveFaces()
 {
     if (currentMesh < meshFaces.size())
     {
-        gMeshes.back().face.reserve(std::min(2 * meshFaces[currentMesh], kMaxMeshTriangles));
+        current.face.reserve(std::min(2 * meshFaces[currentMesh], kMaxMeshTriangles));
     }
 }
 
@@ -1295,9 +1299,9 @@ void ObjReader::ReadMeshes(Keyword keyword, LineCursor& line)
 // A mesh still named "unnamed" is renamed instead of followed by a new one.
 void ObjReader::StartGroup(LineCursor& line)
 {
-    if (gMeshes.back().name != "unnamed")
+    if (current.name != "unnamed")
     {
-        gMeshes.push_back(Mesh());
+        HandOverMesh();
         ++currentMesh;
         ReserveFaces();
         state = MeshState();
@@ -1305,7 +1309,7 @@ void ObjReader::StartGroup(LineCursor& line)
     std::string_view name;
     if (line.Word(name))
     {
-        gMeshes.back().name.assign(name.data(), name.size());
+        current.name.assign(name.data(), name.size());
     }
     positions.local.Forget();
     normals.local.Forget();
@@ -1492,7 +1496,7 @@ inline void ObjReader::CheckFaceForm(bool hasTex, bool hasNormal)
 {
     if (state.formKnown && (hasTex != state.hasTextureCoords || hasNormal != state.hasVNormals))
     {
-        FailAtLine("face corners carry other index kinds than the earlier faces of mesh " + gMeshes.back().name);
+        FailAtLine("face corners carry other index kinds than the earlier faces of mesh " + current.name);
     }
     state.formKnown = true;
     state.hasTextureCoords = hasTex;
@@ -1536,7 +1540,7 @@ LineCursor ObjReader::ReadOtherCorners(LineCursor line, Mesh& mesh, const Face& 
 // stays in a register.
 LineCursor ObjReader::ReadFace(LineCursor line)
 {
-    Mesh& mesh = gMeshes.back();
+    Mesh& mesh = current;
     Face face;
     bool hasTex;
     bool hasNormal;
@@ -1558,8 +1562,6 @@ void ObjReader::Load()
     {
         Fail(path + " is not .obj!");
     }
-    gMeshes.push_back(Mesh());
-
     const uint64_t fileLength = ForEachStatement({}, [this](Keyword keyword, LineCursor& line, const LinePlace& place) {
         NoteRun(keyword, place);
         ReadLists(keyword, line);
@@ -1572,19 +1574,29 @@ void ObjReader::Load()
 
     Open();
     std::cout << "Reading meshes." << std::endl;
-    // Room for every mesh at once (the first is there already): a growing
-    // list would copy every mesh it holds.
-    gMeshes.reserve(gMeshes.size() - 1 + meshFaces.size());
     ReserveFaces();
     positions.local.Size(positions.file.size());
     normals.local.Size(normals.file.size());
     texCoords.local.Size(texCoords.file.size());
     ForEachStatement(countedRuns.Runs(),
                      [this](Keyword keyword, LineCursor& line, const LinePlace&) { ReadMeshes(keyword, line); });
+    HandOverMesh();
+}
+
+// The sink may take the mesh's lists; the next mesh starts from nothing.
+void ObjReader::HandOverMesh()
+{
+    sink(current);
+    current = Mesh();
 }
 }
 
 void LoadObj(const std::string& path)
 {
-    ObjReader(path).Load();
+    ObjReader(path, KeepInMeshes).Load();
+}
+
+void ConvertObj(const std::string& path, const std::string& outFile)
+{
+    WriteTrovWhileReading(outFile, [&path](const MeshSink& sink) { ObjReader(path, sink).Load(); });
 }

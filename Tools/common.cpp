@@ -13,6 +13,8 @@
 #include <iostream>
 #include <limits>
 #include <memory>
+#include <optional>
+#include <streambuf>
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -37,6 +39,21 @@ const size_t kMaxU8 = 255;
 
 // The temporary model file of the running WriteTrov, removed by Fail.
 std::string gPendingOutput;
+
+// While the passes run for a reader that has not finished, Fail throws this
+// instead of ending the run: a reading error later in the file comes first.
+struct DeferredFailure
+{
+    std::string line;
+};
+bool gFailuresDeferred = false;
+
+// Out of Fail's body: Fail then has nothing to clean up when its exit
+// unwinds, as the test harness's exit does by throwing.
+[[noreturn, gnu::noinline]] void ThrowDeferred(const std::string& line)
+{
+    throw DeferredFailure{line};
+}
 
 bool Beyond(float a, float b)
 {
@@ -916,6 +933,10 @@ void ReuseFreedMemory()
 
 void Fail(const std::string& line)
 {
+    if (gFailuresDeferred)
+    {
+        ThrowDeferred(line);
+    }
     std::cerr << line << std::endl;
     if (!gPendingOutput.empty())
     {
@@ -1325,6 +1346,11 @@ void Complete(Mesh& mesh)
     mesh.SolveVertexTangents();
 }
 
+void WarnLeftOut(const Mesh& mesh)
+{
+    std::cout << "Warning: Mesh " << mesh.name << " has no faces; it is left out." << std::endl;
+}
+
 // Faceless groups are common in real exports (vertex-only groups, "o name"
 // followed by "g default"); they are dropped as long as something remains.
 void LeaveOutMeshesWithoutFaces()
@@ -1338,7 +1364,7 @@ void LeaveOutMeshesWithoutFaces()
     {
         if (m.face.empty())
         {
-            std::cout << "Warning: Mesh " << m.name << " has no faces; it is left out." << std::endl;
+            WarnLeftOut(m);
         }
     }
     gMeshes.erase(std::remove_if(gMeshes.begin(), gMeshes.end(), [](const Mesh& m) { return m.face.empty(); }),
@@ -1539,6 +1565,19 @@ public:
         }
     }
 
+    // A count known only once what follows it is written: it goes in its
+    // place, and its refusal comes before theirs, as if checked first.
+    template <typename What>
+    void CountU16At(size_t place, size_t n, const What& what)
+    {
+        if (n > kMaxU16)
+        {
+            firstRefusal.clear();
+        }
+        const unsigned short count = static_cast<unsigned short>(Checked(n, kMaxU16, what));
+        file.Overwrite(place, &count, sizeof count);
+    }
+
     void FailOnRefusal() const
     {
         if (!firstRefusal.empty())
@@ -1687,45 +1726,53 @@ private:
     std::vector<VertexInd> indices;
 };
 
-// Creates an empty temporary file beside aOutFile with the permissions a
-// newly created file would get; returns its path and its descriptor, or ""
-// when it cannot be made.
-std::string CreateTemporaryBeside(const std::string& aOutFile, int& fd)
+// A temporary file beside a model file; an empty path when it could not be made.
+struct Temporary
 {
-    std::string path = aOutFile + ".XXXXXX";
-    fd = mkstemp(&path[0]);
-    if (fd < 0)
+    std::string path;
+    int fd;
+};
+
+// The file has the permissions a newly created file would get.
+Temporary CreateTemporaryBeside(const std::string& aOutFile)
+{
+    Temporary temporary{aOutFile + ".XXXXXX", -1};
+    temporary.fd = mkstemp(&temporary.path[0]);
+    if (temporary.fd < 0)
     {
-        return "";
+        temporary.path.clear();
+        return temporary;
     }
     const mode_t mask = umask(0);
     umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    return path;
-}
+    fchmod(temporary.fd, 0666 & ~mask);
+    return temporary;
 }
 
-void WriteTrov(const std::string& aOutFile)
+// A model file written mesh by mesh into a temporary file, which replaces
+// the file at its path only when complete.
+class ModelFileWriter
 {
-    int fd = -1;
-    const std::string temporary = CreateTemporaryBeside(aOutFile, fd);
-    if (temporary.empty())
+public:
+    explicit ModelFileWriter(const std::string& aOutFile)
+        : outFile(aOutFile), temporary(CreateTemporaryBeside(aOutFile)), file(temporary.fd), w(file)
     {
-        Fail("Couldn't open file for writing!");
+        if (temporary.path.empty())
+        {
+            Fail("Couldn't open file for writing!");
+        }
+        gPendingOutput = temporary.path;
+        w.Raw(gTrovVersion, 2);
+        // The box spans every mesh and the count counts them: both are
+        // written once the last mesh is complete.
+        boxPlace = file.Position();
+        w.Raw(box, sizeof box);
+        countPlace = file.Position();
+        w.U16(0);
     }
-    gPendingOutput = temporary;
-    OutputFile file(fd);
 
-    LeaveOutMeshesWithoutFaces();
-    TrovWriter w(file);
-    w.Raw(gTrovVersion, 2);
-    // The box spans every mesh; it is written once the last one is complete.
-    const size_t boxPlace = file.Position();
-    Vec3 box[2] = {Vec3(kMaxValue, kMaxValue, kMaxValue), Vec3(-kMaxValue, -kMaxValue, -kMaxValue)};
-    w.Raw(box, sizeof box);
-    w.CountU16(gMeshes.size(), "meshes");
-    ReusedLists lists;
-    for (Mesh& mesh : gMeshes)
+    // Completes the mesh and writes it, leaving it empty.
+    void Write(Mesh& mesh)
     {
         lists.LendTo(mesh);
         Complete(mesh);
@@ -1735,15 +1782,214 @@ void WriteTrov(const std::string& aOutFile)
         lists.TakeBack(mesh);
         // The next mesh reuses the memory: a page touched for the first time costs more than its use.
         mesh = Mesh();
+        ++meshes;
     }
-    w.U8(100);
-    w.FailOnRefusal();
-    file.Overwrite(boxPlace, box, sizeof box);
 
-    if (!file.Close() || std::rename(temporary.c_str(), aOutFile.c_str()) != 0)
+    void Finish()
     {
-        Fail("Couldn't write file " + aOutFile);
+        w.U8(100);
+        w.CountU16At(countPlace, meshes, "meshes");
+        w.FailOnRefusal();
+        file.Overwrite(boxPlace, box, sizeof box);
+        if (!file.Close() || std::rename(temporary.path.c_str(), outFile.c_str()) != 0)
+        {
+            Fail("Couldn't write file " + outFile);
+        }
+        gPendingOutput.clear();
+        std::cout << "Wrote " << outFile << std::endl;
     }
-    gPendingOutput.clear();
-    std::cout << "Wrote " << aOutFile << std::endl;
+
+private:
+    std::string outFile;
+    Temporary temporary;
+    OutputFile file;
+    TrovWriter w;
+    ReusedLists lists;
+    size_t boxPlace = 0;
+    size_t countPlace = 0;
+    size_t meshes = 0;
+    Vec3 box[2] = {Vec3(kMaxValue, kMaxValue, kMaxValue), Vec3(-kMaxValue, -kMaxValue, -kMaxValue)};
+};
+
+// What std::cout and std::cerr are given while a Holding lives, kept in its
+// order to be printed later as it would have been printed then.
+class HeldOutput
+{
+public:
+    // Holds the streams' output, and makes Fail throw, while it lives.
+    class Holding
+    {
+    public:
+        explicit Holding(HeldOutput& held)
+            : oldOut(std::cout.rdbuf(&held.out)), oldErr(std::cerr.rdbuf(&held.err))
+        {
+            gFailuresDeferred = true;
+        }
+        ~Holding()
+        {
+            gFailuresDeferred = false;
+            std::cout.rdbuf(oldOut);
+            std::cerr.rdbuf(oldErr);
+        }
+        Holding(const Holding&) = delete;
+        Holding& operator=(const Holding&) = delete;
+
+    private:
+        std::streambuf* oldOut;
+        std::streambuf* oldErr;
+    };
+
+    void Print() const
+    {
+        // Each stream flushed before the other takes over, as the passes' std::endl did.
+        for (const Piece& piece : pieces)
+        {
+            std::ostream& stream = piece.toErr ? std::cerr : std::cout;
+            stream.write(piece.text.data(), static_cast<std::streamsize>(piece.text.size()));
+            stream.flush();
+        }
+    }
+
+private:
+    // What one stream was given before the other was given anything.
+    struct Piece
+    {
+        bool toErr;
+        std::string text;
+    };
+
+    class Recorder : public std::streambuf
+    {
+    public:
+        Recorder(std::vector<Piece>& aPieces, bool aToErr) : pieces(aPieces), toErr(aToErr) {}
+
+    protected:
+        int_type overflow(int_type c) override
+        {
+            if (!traits_type::eq_int_type(c, traits_type::eof()))
+            {
+                Text().push_back(traits_type::to_char_type(c));
+            }
+            return traits_type::not_eof(c);
+        }
+        std::streamsize xsputn(const char* s, std::streamsize n) override
+        {
+            Text().append(s, static_cast<size_t>(n));
+            return n;
+        }
+    private:
+        std::string& Text()
+        {
+            if (pieces.empty() || pieces.back().toErr != toErr)
+            {
+                pieces.push_back(Piece{toErr, std::string()});
+            }
+            return pieces.back().text;
+        }
+
+        std::vector<Piece>& pieces;
+        const bool toErr;
+    };
+
+    std::vector<Piece> pieces;
+    Recorder out{pieces, false};
+    Recorder err{pieces, true};
+};
+
+// The sink of WriteTrovWhileReading. A mesh with faces is written at once,
+// its passes' output held; a faceless one is kept, since whether it is left
+// out depends on the meshes still unread. The first failure of the passes
+// stops the writing and is reported when the input is read.
+class MeshesAsRead
+{
+public:
+    explicit MeshesAsRead(const std::string& aOutFile)
+    {
+        Deferred([&] { file.emplace(aOutFile); });
+    }
+
+    void Take(Mesh& mesh)
+    {
+        if (mesh.face.empty())
+        {
+            faceless.push_back(std::move(mesh));
+            return;
+        }
+        withFaces = true;
+        if (file && failure.empty())
+        {
+            Deferred([&] { file->Write(mesh); });
+        }
+    }
+
+    void Finish()
+    {
+        if (!file)
+        {
+            Fail(failure);
+        }
+        for (Mesh& mesh : faceless)
+        {
+            if (withFaces)
+            {
+                WarnLeftOut(mesh);
+            }
+            else
+            {
+                // With no faces anywhere none is left out: the first ends the run in its passes.
+                file->Write(mesh);
+            }
+        }
+        held.Print();
+        if (!failure.empty())
+        {
+            Fail(failure);
+        }
+        file->Finish();
+    }
+
+private:
+    template <typename Work>
+    void Deferred(Work work)
+    {
+        HeldOutput::Holding holding(held);
+        try
+        {
+            work();
+        }
+        catch (const DeferredFailure& f)
+        {
+            failure = f.line;
+        }
+    }
+
+    std::optional<ModelFileWriter> file;
+    std::vector<Mesh> faceless;
+    bool withFaces = false;
+    HeldOutput held;
+    std::string failure;
+};
+}
+
+void KeepInMeshes(Mesh& mesh)
+{
+    gMeshes.push_back(std::move(mesh));
+}
+
+void WriteTrov(const std::string& aOutFile)
+{
+    ModelFileWriter file(aOutFile);
+    LeaveOutMeshesWithoutFaces();
+    for (Mesh& mesh : gMeshes)
+    {
+        file.Write(mesh);
+    }
+    file.Finish();
+}
+
+void WriteTrovWhileReading(const std::string& aOutFile, const std::function<void(const MeshSink&)>& read)
+{
+    MeshesAsRead meshes(aOutFile);
+    read([&meshes](Mesh& mesh) { meshes.Take(mesh); });
+    meshes.Finish();
 }

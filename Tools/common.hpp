@@ -4,6 +4,7 @@
 // The converters' mesh data model, the passes that complete a mesh and the
 // model file writer. Compiled into both converter programs.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -150,6 +151,19 @@ void Take4mostSignificantWeights(const std::vector<float>& weights, Influence& o
 // leaving the meshes empty. Ends the process with status 1 on input it cannot
 // handle; an existing file at aOutFile is replaced only by a complete new one.
 void WriteTrov(const std::string& aOutFile);
+
+// Takes each mesh of a reader as soon as it is complete.
+using MeshSink = std::function<void(Mesh&)>;
+
+// The sink of a reader that loads every mesh into gMeshes.
+void KeepInMeshes(Mesh& mesh);
+
+// Calls `read` with a sink that completes and writes each mesh it takes, so
+// that only one mesh is in memory at a time; the model file, the messages
+// and the status are those of reading every mesh into gMeshes and then
+// calling WriteTrov: what the passes print waits until `read` returns, and a
+// reading error ends the run without it.
+void WriteTrovWhileReading(const std::string& aOutFile, const std::function<void(const MeshSink&)>& read);
 
 // The model file written for an input file: the input path with its last
 // three characters replaced by "trov" (a shorter path keeps all of them).

@@ -34,7 +34,6 @@ int main(int argc, char** argv)
     ReuseFreedMemory();
 
     const std::string path = argv[1];
-    LoadObj(path);
-    WriteTrov(ModelFilePathFor(path));
+    ConvertObj(path, ModelFilePathFor(path));
     return 0;
 }

@@ -1,5 +1,6 @@
 // libFuzzer target: every input is read by LoadObj and by the plain stream
-// reader; any difference in meshes, printed lines or exit status aborts.
+// reader, and converted while read and after reading; any difference in
+// meshes, model file, printed lines or exit status aborts.
 
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,7 @@ struct InputFile
         }
         dir = pattern;
         path = dir + "/input.obj";
+        outFile = dir + "/input.trov";
     }
     ~InputFile()
     {
@@ -37,7 +39,17 @@ struct InputFile
 
     std::string dir;
     std::string path;
+    std::string outFile;
 };
+
+void AbortOnDifference(const ReaderOutcome& a, const char* aName, const ReaderOutcome& b, const char* bName)
+{
+    if (!(a == b))
+    {
+        std::fprintf(stderr, "%s: %s\n%s: %s\n", aName, Describe(a).c_str(), bName, Describe(b).c_str());
+        std::abort();
+    }
+}
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -46,12 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string& path = input.path;
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data),
                                                                   static_cast<std::streamsize>(size));
-    const ReaderOutcome fast = RunReader(LoadObj, path);
-    const ReaderOutcome literal = RunReader(LiteralLoadObj, path);
-    if (!(fast == literal))
-    {
-        std::fprintf(stderr, "fast reader: %s\nstream reader: %s\n", Describe(fast).c_str(), Describe(literal).c_str());
-        std::abort();
-    }
+    AbortOnDifference(RunReader(LoadObj, path), "fast reader", RunReader(LiteralLoadObj, path), "stream reader");
+    AbortOnDifference(RunConversion(true, path, input.outFile), "converted while read",
+                      RunConversion(false, path, input.outFile), "converted after reading");
     return 0;
 }

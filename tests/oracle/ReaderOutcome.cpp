@@ -1,8 +1,12 @@
 #include "ReaderOutcome.hpp"
 
+#include <cstdio>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 
+#include "ObjReader.hpp"
 #include "common.hpp"
 
 namespace
@@ -13,6 +17,21 @@ struct ProcessEnded
 };
 
 bool gInterceptExit = false;
+
+// Where the conversions of RunConversion write.
+std::string gOutFile;
+
+void ConvertWhileReading(const std::string& path)
+{
+    ConvertObj(path, gOutFile);
+}
+
+void ReadThenWrite(const std::string& path)
+{
+    LoadObj(path);
+    WriteTrov(gOutFile);
+    gMeshes.clear();
+}
 
 template <typename T>
 void AppendBytes(std::string& out, const std::vector<T>& list)
@@ -89,8 +108,22 @@ ReaderOutcome RunReader(ObjLoader load, const std::string& path)
         outcome.out = captured.out.str();
         outcome.err = captured.err.str();
     }
-    outcome.meshes = MeshBytes();
+    // A run that ended leaves nothing anyone sees.
+    if (outcome.status == 0)
+    {
+        outcome.meshes = MeshBytes();
+    }
     gMeshes.clear();
+    return outcome;
+}
+
+ReaderOutcome RunConversion(bool whileReading, const std::string& path, const std::string& outFile)
+{
+    gOutFile = outFile;
+    ReaderOutcome outcome = RunReader(whileReading ? ConvertWhileReading : ReadThenWrite, path);
+    std::ifstream written(outFile, std::ios::binary);
+    outcome.meshes.assign(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
+    std::remove(outFile.c_str());
     return outcome;
 }
 

@@ -14,7 +14,8 @@ struct ReaderOutcome
     int status = 0;
     std::string out;
     std::string err;
-    // gMeshes afterwards, every list byte for byte (so NaNs compare too).
+    // gMeshes after a reader that returned, every list byte for byte (so
+    // NaNs compare too); for a conversion, the model file's bytes.
     std::string meshes;
 
     bool operator==(const ReaderOutcome& o) const
@@ -26,6 +27,11 @@ struct ReaderOutcome
 using ObjLoader = void (*)(const std::string& path);
 
 ReaderOutcome RunReader(ObjLoader load, const std::string& path);
+
+// Converts the OBJ file at `path` into `outFile` with ConvertObj (while
+// reading) or with LoadObj and then WriteTrov; `meshes` holds the bytes of
+// the model file it left there, which is then removed.
+ReaderOutcome RunConversion(bool whileReading, const std::string& path, const std::string& outFile);
 
 // A readable account of an outcome for a failure message.
 std::string Describe(const ReaderOutcome& outcome);
