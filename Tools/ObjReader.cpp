@@ -277,10 +277,12 @@ public:
     }
 
     // A face corner written plainly in the given form: spaces, then one to
-    // seven digits for each index, with a '/' before each but the first (and
-    // "//" before the normal of a position//normal corner). Takes it and
-    // gives its position, texture and normal indices; for any other writing
-    // takes nothing and gives false, and the general reads take over.
+    // seven digits for each index (with the negative ones too, after a '-'),
+    // with a '/' before each but the first (and "//" before the normal of a
+    // position//normal corner). Takes it and gives its position, texture and
+    // normal indices; for any other writing takes nothing and gives false,
+    // and the general reads take over.
+    template <bool withNegative = false>
     bool PlainCorner(bool hasTex, bool hasNormal, int (&indices)[3])
     {
         const char* p = at;
@@ -289,13 +291,13 @@ public:
             ++p;
         }
         const char* first = p;
-        if ((p = PlainIndex(p, indices[0])) == nullptr)
+        if ((p = PlainIndex<withNegative>(p, indices[0])) == nullptr)
         {
             return false;
         }
         const unsigned length = static_cast<unsigned>(p - first);
         if (hasTex &&
-            (*p != '/' || (p = RepeatedOrPlainIndex(p + 1, first, length, indices[0], indices[1])) == nullptr))
+            (*p != '/' || (p = RepeatedOrPlainIndex<withNegative>(p + 1, first, length, indices[0], indices[1])) == nullptr))
         {
             return false;
         }
@@ -305,7 +307,7 @@ public:
             {
                 return false;
             }
-            if (*p != '/' || (p = RepeatedOrPlainIndex(p + 1, first, length, indices[0], indices[2])) == nullptr)
+            if (*p != '/' || (p = RepeatedOrPlainIndex<withNegative>(p + 1, first, length, indices[0], indices[2])) == nullptr)
             {
                 return false;
             }
@@ -315,12 +317,14 @@ public:
     }
 
     // A face's first corner written plainly: spaces, then one to seven
-    // digits for each index, "/" before a texture index, "/" before a normal
+    // digits for each index (with the negative ones too, after a '-'), "/"
+    // before a texture index, "/" before a normal
     // index, or "//" when there is no texture index. Takes it and gives its
     // indices and the form they make; for any other writing takes nothing
     // and gives false, and the general reads take over. A corner without a
-    // normal index must be followed by spaces and the next corner's digit,
-    // since the general reads would look further for a '/'.
+    // normal index must be followed by spaces and the next corner's digit
+    // (or sign), since the general reads would look further for a '/'.
+    template <bool withNegative = false>
     bool PlainFirstCorner(int (&indices)[3], bool& hasTex, bool& hasNormal)
     {
         const char* p = at;
@@ -329,19 +333,19 @@ public:
             ++p;
         }
         const char* first = p;
-        if ((p = PlainIndex(p, indices[0])) == nullptr)
+        if ((p = PlainIndex<withNegative>(p, indices[0])) == nullptr)
         {
             return false;
         }
         const unsigned length = static_cast<unsigned>(p - first);
         hasTex = *p == '/' && p[1] != '/';
-        if (hasTex && (p = RepeatedOrPlainIndex(p + 1, first, length, indices[0], indices[1])) == nullptr)
+        if (hasTex && (p = RepeatedOrPlainIndex<withNegative>(p + 1, first, length, indices[0], indices[1])) == nullptr)
         {
             return false;
         }
         p += !hasTex && *p == '/' ? 1 : 0;
         hasNormal = *p == '/';
-        if (hasNormal && (p = RepeatedOrPlainIndex(p + 1, first, length, indices[0], indices[2])) == nullptr)
+        if (hasNormal && (p = RepeatedOrPlainIndex<withNegative>(p + 1, first, length, indices[0], indices[2])) == nullptr)
         {
             return false;
         }
@@ -352,7 +356,7 @@ public:
             {
                 ++next;
             }
-            if (next == p || DigitValue(*next) > 9)
+            if (next == p || (DigitValue(*next) > 9 && !(withNegative && *next == '-')))
             {
                 return false;
             }
@@ -428,23 +432,29 @@ private:
         return second == 't' ? Keyword::TexCoord : second == 'n' ? Keyword::Normal : Keyword::Other;
     }
 
-    // One to seven digits at p, read at once: gives their value and returns
-    // the place after them; nullptr for any other text.
+    // One to seven digits at p (with a '-' before them too), read at once:
+    // gives their value and returns the place after them; nullptr for any
+    // other text.
+    template <bool withNegative>
     static const char* PlainIndex(const char* p, int& index)
     {
+        const bool negative = withNegative && *p == '-';
+        p += negative;
         const uint64_t values = DigitValues(p);
         const unsigned length = BeforeFirstFlag(NonDigitFlags(values));
         if (length == 0 || length == 8)
         {
             return nullptr;
         }
-        index = static_cast<int>(DigitsNumber(values, length));
+        const int value = static_cast<int>(DigitsNumber(values, length));
+        index = negative ? -value : value;
         return p + length;
     }
 
     // PlainIndex for a corner's second or third index. Mostly it repeats the
-    // corner's first, the `length` digits at `first` that gave `firstIndex`,
-    // and then they are not converted again.
+    // corner's first, the `length` characters at `first` that gave
+    // `firstIndex`, and then they are not converted again.
+    template <bool withNegative>
     static const char* RepeatedOrPlainIndex(const char* p, const char* first, unsigned length, int firstIndex,
                                             int& index)
     {
@@ -458,7 +468,7 @@ private:
             index = firstIndex;
             return p + length;
         }
-        return PlainIndex(p, index);
+        return PlainIndex<withNegative>(p, index);
     }
 
     // The int whose sign or first digit is here, at a non-blank character.
@@ -1417,6 +1427,13 @@ inline void ObjReader::UseCorner(Mesh& mesh, Face& face, int k, const int (&indi
 bool ObjReader::ReadCornerGenerally(LineCursor& line, Mesh& mesh, Face& face, int k, bool hasTex, bool hasNormal,
                                     const char* incomplete)
 {
+    // A plain corner whose indices may count back first, as for the first corner.
+    int indices[3] = {0, 0, 0};
+    if (line.PlainCorner<true>(hasTex, hasNormal, indices))
+    {
+        UseCorner(mesh, face, k, indices, hasTex, hasNormal);
+        return true;
+    }
     int position;
     if (!line.Int(position))
     {
@@ -1449,9 +1466,16 @@ inline bool ObjReader::ReadCorner(LineCursor& line, Mesh& mesh, Face& face, int 
 }
 
 // The first corner by the general reads, for a writing that
-// PlainFirstCorner does not take.
+// PlainFirstCorner does not take; first as a plain corner whose indices may
+// count back, which the commonest corners would only wait for.
 void ObjReader::ReadFirstCornerGenerally(LineCursor& line, Mesh& mesh, Face& face, bool& hasTex, bool& hasNormal)
 {
+    int indices[3] = {0, 0, 0};
+    if (line.PlainFirstCorner<true>(indices, hasTex, hasNormal))
+    {
+        UseCorner(mesh, face, 0, indices, hasTex, hasNormal);
+        return;
+    }
     int index;
     if (!line.Int(index))
     {

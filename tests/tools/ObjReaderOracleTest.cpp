@@ -123,7 +123,8 @@ TEST_F(ObjReaderOracleTest, SameOutcomeAtTheEdgesOfTheEightByteForms)
 {
     // Numbers of eight bytes with their point and what follows them, a
     // ninth digit, a value halfway between two floats; corner indices that
-    // repeat the first one's digits, or begin with them and go on.
+    // repeat the first one's digits, or begin with them and go on, and
+    // indices that count back.
     std::string lists;
     for (int i = 0; i < 100; ++i)
     {
@@ -143,6 +144,18 @@ TEST_F(ObjReaderOracleTest, SameOutcomeAtTheEdgesOfTheEightByteForms)
         lists + "f 5/5/5 5/5/5x 6/6/6\n",
         lists + "f 4/4 4/4/4 5/5\n",
         lists + "f 1/1/1 2/2/2 3/3/3 1234567/1234567/1234567\n",
+        // Indices that count back, as the plain corner takes them after a '-'.
+        lists + "g a\nf -1/-1/-1 -2/-2/-2 -3/-3/-3 -100/-100/-100\ng b\nf -1//-1 -12//-1 -1//-12\n"
+                "g c\nf -1 -2 -3\ng d\nf -1/-1 -22/-22 -2/-22 3/3\n",
+        lists + "f 1/1/1 -1/-1/-1 -1234567/-1234567/-1 -12345678/1/1\n",
+        lists + "f -0/-0/-0 1/1/1 2/2/2\n",
+        lists + "f 1/1/1 -1/-1/-1 2/2/2 --1/1/1\n",
+        lists + "f -1 - 1 -2 -3\n",
+        lists + "f -1/-/1 -2/-2/-2 -3/-3/-3\n",
+        lists + "f -1 -2 /3\n",
+        lists + "f 1 -2 -3\nf -1 2 3\n",
+        lists + "f -1/-1/-1 -2/-2/-2 -3/-3/-3\r\nf -1/-1/-1 -2/-2/-2 -3/-3/-3 \r\n",
+        lists + "f -1/-1/-1 -2/-2/-2 -101/-3/-3\n",
     };
     for (size_t i = 0; i < texts.size(); ++i)
     {
