@@ -1877,6 +1877,7 @@ private:
             Text().append(s, static_cast<size_t>(n));
             return n;
         }
+
     private:
         std::string& Text()
         {
