@@ -1346,9 +1346,9 @@ void Complete(Mesh& mesh)
     mesh.SolveVertexTangents();
 }
 
-void WarnLeftOut(const Mesh& mesh)
+void WarnLeftOut(const std::string& meshName)
 {
-    std::cout << "Warning: Mesh " << mesh.name << " has no faces; it is left out." << std::endl;
+    std::cout << "Warning: Mesh " << meshName << " has no faces; it is left out." << std::endl;
 }
 
 // Faceless groups are common in real exports (vertex-only groups, "o name"
@@ -1364,7 +1364,7 @@ void LeaveOutMeshesWithoutFaces()
     {
         if (m.face.empty())
         {
-            WarnLeftOut(m);
+            WarnLeftOut(m.name);
         }
     }
     gMeshes.erase(std::remove_if(gMeshes.begin(), gMeshes.end(), [](const Mesh& m) { return m.face.empty(); }),
@@ -1898,7 +1898,7 @@ private:
 };
 
 // The sink of WriteTrovWhileReading. A mesh with faces is written at once,
-// its passes' output held; a faceless one is kept, since whether it is left
+// its passes' output held; a faceless one is named, since whether it is left
 // out depends on the meshes still unread. The first failure of the passes
 // stops the writing and is reported when the input is read.
 class MeshesAsRead
@@ -1913,7 +1913,11 @@ public:
     {
         if (mesh.face.empty())
         {
-            faceless.push_back(std::move(mesh));
+            facelessNames.push_back(mesh.name);
+            if (!firstFaceless)
+            {
+                firstFaceless.emplace(std::move(mesh));
+            }
             return;
         }
         withFaces = true;
@@ -1929,17 +1933,14 @@ public:
         {
             Fail(failure);
         }
-        for (Mesh& mesh : faceless)
+        if (!withFaces && firstFaceless)
         {
-            if (withFaces)
-            {
-                WarnLeftOut(mesh);
-            }
-            else
-            {
-                // With no faces anywhere none is left out: the first ends the run in its passes.
-                file->Write(mesh);
-            }
+            // With no faces anywhere none is left out: the first ends the run in its passes.
+            file->Write(*firstFaceless);
+        }
+        for (const std::string& name : facelessNames)
+        {
+            WarnLeftOut(name);
         }
         held.Print();
         if (!failure.empty())
@@ -1965,7 +1966,8 @@ private:
     }
 
     std::optional<ModelFileWriter> file;
-    std::vector<Mesh> faceless;
+    std::vector<std::string> facelessNames;
+    std::optional<Mesh> firstFaceless;
     bool withFaces = false;
     HeldOutput held;
     std::string failure;
