@@ -296,8 +296,8 @@ public:
             return false;
         }
         const unsigned length = static_cast<unsigned>(p - first);
-        if (hasTex &&
-            (*p != '/' || (p = RepeatedOrPlainIndex<withNegative>(p + 1, first, length, indices[0], indices[1])) == nullptr))
+        if (hasTex && (*p != '/' ||
+                       (p = RepeatedOrPlainIndex<withNegative>(p + 1, first, length, indices[0], indices[1])) == nullptr))
         {
             return false;
         }
@@ -307,7 +307,8 @@ public:
             {
                 return false;
             }
-            if (*p != '/' || (p = RepeatedOrPlainIndex<withNegative>(p + 1, first, length, indices[0], indices[2])) == nullptr)
+            if (*p != '/' ||
+                (p = RepeatedOrPlainIndex<withNegative>(p + 1, first, length, indices[0], indices[2])) == nullptr)
             {
                 return false;
             }
@@ -318,12 +319,12 @@ public:
 
     // A face's first corner written plainly: spaces, then one to seven
     // digits for each index (with the negative ones too, after a '-'), "/"
-    // before a texture index, "/" before a normal
-    // index, or "//" when there is no texture index. Takes it and gives its
-    // indices and the form they make; for any other writing takes nothing
-    // and gives false, and the general reads take over. A corner without a
-    // normal index must be followed by spaces and the next corner's digit
-    // (or sign), since the general reads would look further for a '/'.
+    // before a texture index, "/" before a normal index, or "//" when there
+    // is no texture index. Takes it and gives its indices and the form they
+    // make; for any other writing takes nothing and gives false, and the
+    // general reads take over. A corner without a normal index must be
+    // followed by spaces and the next corner's digit (or sign), since the
+    // general reads would look further for a '/'.
     template <bool withNegative = false>
     bool PlainFirstCorner(int (&indices)[3], bool& hasTex, bool& hasNormal)
     {
@@ -345,7 +346,8 @@ public:
         }
         p += !hasTex && *p == '/' ? 1 : 0;
         hasNormal = *p == '/';
-        if (hasNormal && (p = RepeatedOrPlainIndex<withNegative>(p + 1, first, length, indices[0], indices[2])) == nullptr)
+        if (hasNormal &&
+            (p = RepeatedOrPlainIndex<withNegative>(p + 1, first, length, indices[0], indices[2])) == nullptr)
         {
             return false;
         }
