@@ -1,5 +1,6 @@
-// The morph context of the walk: which geometries are morph targets and
-// which one is the morph base.
+// Morph targets: before the walk, which geometries are morph targets and
+// which one is the morph base; in it, the base mesh of a morph instance with
+// the ids of its targets and their weights.
 
 #include <string>
 #include <vector>
@@ -40,13 +41,7 @@ void StoreMorphTargetNodeNames(const pugi::xml_node& visualScene, std::vector<st
     {
         return;
     }
-    const pugi::xml_node array = source.child("IDREF_array");
-    ids.resize(ListCount(array));
-    std::istringstream in = TextStream(array);
-    for (std::string& id : ids)
-    {
-        in >> id;
-    }
+    ReadList(source.child("IDREF_array"), ids);
 }
 
 std::string GetMorphBaseMeshName(const pugi::xml_node& visualScene)
@@ -66,4 +61,72 @@ std::string GetMorphBaseMeshName(const pugi::xml_node& visualScene)
         }
     }
     return "no_base_mesh";
+}
+
+namespace
+{
+
+// The base geometry is the first one that a top-level node instances first
+// under the base id; it is placed by that node.
+void ReadBaseGeometry(const pugi::xml_node& anyNode, const std::string& baseId, Mesh& mesh)
+{
+    const pugi::xml_node visualScene = anyNode.root().first_element_by_path("COLLADA/library_visual_scenes/visual_scene");
+    for (const pugi::xml_node& node : visualScene.children("node"))
+    {
+        const pugi::xml_node instance = node.child("instance_geometry");
+        if (instance && ReferenceId(instance.attribute("url").value(), "instance_geometry") == baseId)
+        {
+            ReadInstanceGeometry(instance, mesh);
+            return;
+        }
+    }
+}
+
+void ReadTargetsAndWeights(const pugi::xml_node& morph, Mesh& mesh)
+{
+    std::string targetSourceId;
+    std::string weightSourceId;
+    for (const pugi::xml_node& input : morph.child("targets").children("input"))
+    {
+        const std::string semantic = input.attribute("semantic").value();
+        if (semantic == "MORPH_TARGET")
+        {
+            targetSourceId = ReferenceId(input.attribute("source").value(), "input");
+        }
+        else if (semantic == "MORPH_WEIGHT")
+        {
+            weightSourceId = ReferenceId(input.attribute("source").value(), "input");
+        }
+    }
+    for (const pugi::xml_node& source : morph.children("source"))
+    {
+        const std::string id = source.attribute("id").value();
+        if (id == targetSourceId)
+        {
+            ReadList(source.child("IDREF_array"), mesh.morphTargets);
+        }
+        else if (id == weightSourceId)
+        {
+            ReadList(source.child("float_array"), mesh.morphWeights);
+        }
+    }
+}
+
+} // namespace
+
+void ReadMorph(const pugi::xml_node& node, Mesh& mesh)
+{
+    const std::string id = ReferenceId(node.child("instance_controller").attribute("url").value(), "instance_controller");
+    for (const pugi::xml_node& controller : Controllers(node).children("controller"))
+    {
+        if (id != controller.attribute("id").value())
+        {
+            continue;
+        }
+        const pugi::xml_node morph = controller.child("morph");
+        const std::string baseId = ReferenceId(morph.attribute("source").value(), "morph");
+        mesh.name = baseId;
+        ReadBaseGeometry(node, baseId, mesh);
+        ReadTargetsAndWeights(morph, mesh);
+    }
 }

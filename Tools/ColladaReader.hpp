@@ -32,8 +32,12 @@ void ReadMesh(const pugi::xml_node& meshElement, Mesh& mesh);
 // names the mesh after it and places it by the instancing node's transform.
 void ReadInstanceGeometry(const pugi::xml_node& instance, Mesh& mesh);
 
+// Moves positions, stored in the model's axes, by a matrix in the document's
+// axes: under Z up they are turned back to the document's axes for it.
+void MovePositions(const Matrix44& matrix, std::vector<Vec3>& positions);
+
 // The matrix of a node's <translate>, <rotate> and <scale> elements, in the
-// document's own axes.
+// document's own axes: scale, then rotation, then translation.
 void ReadNonMatrixTransform(const pugi::xml_node& node, Matrix44& matrix);
 
 // The morph context of the walk: the ids of the morph target geometries and
@@ -41,9 +45,21 @@ void ReadNonMatrixTransform(const pugi::xml_node& node, Matrix44& matrix);
 void StoreMorphTargetNodeNames(const pugi::xml_node& visualScene, std::vector<std::string>& ids);
 std::string GetMorphBaseMeshName(const pugi::xml_node& visualScene);
 
-// Controller instances.
+// A skinned instance: its joint tree, skinned geometry, skin and animations.
 void ReadSkeleton(const pugi::xml_node& node, Mesh& mesh);
+
+// The scene nodes read into a mesh's joint tree, each with the nodes below it.
+using SkeletonRoots = std::vector<pugi::xml_node>;
+
+// Reads a <skin> into a mesh whose joint tree is read: bind shape, vertex
+// weights, joint names, the named joints and their inverse bind matrices.
+void ReadSkin(const pugi::xml_node& skin, const SkeletonRoots& skeletonRoots, Mesh& mesh);
+
+// A morph instance: the base geometry with its target names and weights.
 void ReadMorph(const pugi::xml_node& node, Mesh& mesh);
-void ReadAnimations(const pugi::xml_node& node, Mesh& mesh);
+
+// Every animation of the document into the mesh, its target joints found
+// among the mesh's joints.
+void ReadAnimations(const pugi::xml_node& anyNode, Mesh& mesh);
 
 #endif

@@ -53,22 +53,33 @@ Vec3 ReadRotationAngles(const pugi::xml_node& node, const RotationSids& sids)
     return angles;
 }
 
-// A node's translate, rotate and scale values, in the document's axes.
-struct TransformElements
+// The matrix of a node's translate, rotate and scale elements in the
+// document's axes, for row vectors like every other matrix: a point is
+// scaled, then turned about X, Y and Z in that order (the column-vector
+// rotations Rz * Ry * Rx of the document, transposed), then translated.
+Matrix44 TransformElementsMatrix(const pugi::xml_node& node, const RotationSids& sids)
 {
     Vec3 translation;
-    Vec3 angles;
-    Vec3 scale;
-};
+    ReadVec3(node.child("translate"), translation);
+    const Vec3 angles = ReadRotationAngles(node, sids);
+    Vec3 scale(1, 1, 1);
+    ReadVec3(node.child("scale"), scale);
 
-TransformElements ReadTransformElements(const pugi::xml_node& node, const RotationSids& sids)
-{
-    TransformElements values;
-    ReadVec3(node.child("translate"), values.translation);
-    values.angles = ReadRotationAngles(node, sids);
-    values.scale = Vec3(1, 1, 1);
-    ReadVec3(node.child("scale"), values.scale);
-    return values;
+    Matrix44 matrix;
+    matrix.MakeRotationXYZ(angles.x, angles.y, angles.z);
+    matrix.Transpose(matrix);
+    const float factors[3] = {scale.x, scale.y, scale.z};
+    for (int row = 0; row < 3; ++row)
+    {
+        for (int column = 0; column < 3; ++column)
+        {
+            matrix.m[row * 4 + column] *= factors[row];
+        }
+    }
+    matrix.m[12] = translation.x;
+    matrix.m[13] = translation.y;
+    matrix.m[14] = translation.z;
+    return matrix;
 }
 
 pugi::xml_node FindGeometry(const pugi::xml_node& instance, const std::string& id)
@@ -84,46 +95,28 @@ pugi::xml_node FindGeometry(const pugi::xml_node& instance, const std::string& i
     return pugi::xml_node();
 }
 
-// Positions and normals are taken back to the document's axes, where the
-// matrix applies, and turned to Y up again.
-void PlaceByMatrix(const pugi::xml_node& matrixElement, Mesh& mesh)
+// The matrix of the node that holds an instance: its matrix element, or
+// else its translate, rotate and scale elements.
+Matrix44 InstancingNodeMatrix(const pugi::xml_node& node)
 {
+    const pugi::xml_node matrixElement = node.child("matrix");
+    if (!matrixElement)
+    {
+        return TransformElementsMatrix(node, kInstanceRotationSids);
+    }
     Matrix44 matrix;
     ReadMatrix(matrixElement, matrix);
-    for (Vec3& position : mesh.vertex)
-    {
-        Matrix44::TransformPoint(ToDocumentAxes(position), matrix, &position);
-        position = ToModelAxes(position);
-    }
-    for (Vec3& normal : mesh.vnormal)
+    return matrix;
+}
+
+// Normals are turned like the positions, in the document's axes; they are
+// not renormalised, so a scaling matrix changes their length.
+void TurnNormals(const Matrix44& matrix, std::vector<Vec3>& normals)
+{
+    for (Vec3& normal : normals)
     {
         Matrix44::TransformDirection(ToDocumentAxes(normal), matrix, &normal);
         normal = ToModelAxes(normal);
-    }
-}
-
-// Scales, then rotates, then translates the positions; normals keep their
-// direction. Under Z up the node's values are turned to Y up like the
-// positions were: translation (x, z, -y), scale (x, z, y), angles (x, -z, y).
-void PlaceByTransformElements(const pugi::xml_node& node, Mesh& mesh)
-{
-    const TransformElements values = ReadTransformElements(node, kInstanceRotationSids);
-    const Vec3& angles = values.angles;
-    Vec3 scale = values.scale;
-    Matrix44 matrix;
-    if (gZup)
-    {
-        matrix.MakeRotationXYZ(angles.x, -angles.z, angles.y);
-        scale = Vec3(scale.x, scale.z, scale.y);
-    }
-    else
-    {
-        matrix.MakeRotationXYZ(angles.x, angles.y, angles.z);
-    }
-    matrix.Translate(ToModelAxes(values.translation));
-    for (Vec3& position : mesh.vertex)
-    {
-        Matrix44::TransformPoint(position * scale, matrix, &position);
     }
 }
 
@@ -140,24 +133,21 @@ void ReadInstanceGeometry(const pugi::xml_node& instance, Mesh& mesh)
     mesh.name = geometry.attribute("name").value();
     ReadMesh(geometry.child("mesh"), mesh);
 
-    const pugi::xml_node node = instance.parent();
-    const pugi::xml_node matrixElement = node.child("matrix");
-    if (matrixElement)
+    const Matrix44 matrix = InstancingNodeMatrix(instance.parent());
+    MovePositions(matrix, mesh.vertex);
+    TurnNormals(matrix, mesh.vnormal);
+}
+
+void MovePositions(const Matrix44& matrix, std::vector<Vec3>& positions)
+{
+    for (Vec3& position : positions)
     {
-        PlaceByMatrix(matrixElement, mesh);
-    }
-    else
-    {
-        PlaceByTransformElements(node, mesh);
+        Matrix44::TransformPoint(ToDocumentAxes(position), matrix, &position);
+        position = ToModelAxes(position);
     }
 }
 
 void ReadNonMatrixTransform(const pugi::xml_node& node, Matrix44& matrix)
 {
-    const TransformElements values = ReadTransformElements(node, kNodeRotationSids);
-    matrix.MakeRotationXYZ(values.angles.x, values.angles.y, values.angles.z);
-    matrix.Scale(values.scale.x, values.scale.y, values.scale.z);
-    matrix.m[12] = values.translation.x;
-    matrix.m[13] = values.translation.y;
-    matrix.m[14] = values.translation.z;
+    matrix = TransformElementsMatrix(node, kNodeRotationSids);
 }

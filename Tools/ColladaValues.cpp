@@ -36,8 +36,26 @@ int ReadCount(const pugi::xml_node& element)
 
 std::size_t ListCount(const pugi::xml_node& array)
 {
-    const std::size_t count = static_cast<std::size_t>(ReadCount(array));
-    return std::min(count, std::strlen(array.text().as_string("")));
+    return ListCount(array, array);
+}
+
+std::size_t ListCount(const pugi::xml_node& countHolder, const pugi::xml_node& values)
+{
+    const std::size_t count = static_cast<std::size_t>(ReadCount(countHolder));
+    return std::min(count, std::strlen(values.text().as_string("")));
+}
+
+void CheckIndex(long long index, std::size_t size, const char* list)
+{
+    if (index < 0)
+    {
+        Fail("Error: Index " + std::to_string(index) + " is before the start of the " + list + ".");
+    }
+    if (static_cast<unsigned long long>(index) >= size)
+    {
+        Fail("Error: Index " + std::to_string(index) + " is beyond the end of the " + list + " (" +
+             std::to_string(size) + " entries).");
+    }
 }
 
 pugi::xml_node FindChildById(const pugi::xml_node& parent, const char* name, const std::string& id)
@@ -61,6 +79,11 @@ void ReadVec3(const pugi::xml_node& element, Vec3& v)
 void ReadMatrix(const pugi::xml_node& element, Matrix44& matrix)
 {
     std::istringstream in = TextStream(element);
+    ReadMatrix(in, matrix);
+}
+
+void ReadMatrix(std::istream& in, Matrix44& matrix)
+{
     for (float& value : matrix.m)
     {
         in >> value;

@@ -5,8 +5,10 @@
 // numbers from a text, counts, references and lookups by id.
 
 #include <cstddef>
+#include <istream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <pugixml.hpp>
 
@@ -36,6 +38,26 @@ int ReadCount(const pugi::xml_node& element);
 // document, while every count up to the values present is used as it stands.
 std::size_t ListCount(const pugi::xml_node& array);
 
+// The same for a count whose values stand in another element's text.
+std::size_t ListCount(const pugi::xml_node& countHolder, const pugi::xml_node& values);
+
+// Sizes `list` by the array's count and reads the values of its text over
+// the entries in order.
+template <typename Entry>
+void ReadList(const pugi::xml_node& array, std::vector<Entry>& list)
+{
+    list.resize(ListCount(array));
+    std::istringstream in = TextStream(array);
+    for (Entry& entry : list)
+    {
+        in >> entry;
+    }
+}
+
+// Ends the run when `index` names no entry of a list of `size` entries;
+// `list` names the list in the message.
+void CheckIndex(long long index, std::size_t size, const char* list);
+
 // The first child named `name` whose `id` attribute equals `id`, or an
 // empty handle.
 pugi::xml_node FindChildById(const pugi::xml_node& parent, const char* name, const std::string& id);
@@ -47,5 +69,6 @@ void ReadVec3(const pugi::xml_node& element, Vec3& v);
 // transposed: the document writes matrices for column vectors, Matrix44
 // multiplies row vectors. Missing values keep the elements `matrix` held.
 void ReadMatrix(const pugi::xml_node& element, Matrix44& matrix);
+void ReadMatrix(std::istream& in, Matrix44& matrix);
 
 #endif

@@ -112,9 +112,8 @@ protected:
     EXPECT_EXIT(statement, ::testing::ExitedWithCode(1), ::testing::Eq(std::string(line) + "\n"))
 
 // Vectors equal within single-precision rounding of the transforms.
-inline ::testing::AssertionResult Near(const Vec3& actual, const Vec3& expected)
+inline ::testing::AssertionResult Near(const Vec3& actual, const Vec3& expected, float tolerance = 1e-5f)
 {
-    const float tolerance = 1e-5f;
     if (std::fabs(actual.x - expected.x) <= tolerance && std::fabs(actual.y - expected.y) <= tolerance &&
         std::fabs(actual.z - expected.z) <= tolerance)
     {

@@ -97,9 +97,10 @@ struct CratePlacement
 // CrateA: a quarter turn about Z, then 2 along X: (x, y, z) -> (2 - y, x, z).
 Floats3 CrateAPosition(const Floats3& d) { return {2 - d[1], d[2], -d[0]}; }
 Floats3 CrateANormal(const Floats3& n) { return {-n[1], n[2], -n[0]}; }
-// CrateB: height doubled, then moved by (-2, 1, 0); normals as read.
+// CrateB: height doubled, then moved by (-2, 1, 0); normals are stretched
+// with it and keep the length that gives.
 Floats3 CrateBPosition(const Floats3& d) { return {d[0] - 2, 2 * d[2], -d[1] - 1}; }
-Floats3 CrateBNormal(const Floats3& n) { return {n[0], n[2], -n[1]}; }
+Floats3 CrateBNormal(const Floats3& n) { return {n[0], 2 * n[2], -n[1]}; }
 
 const CratePlacement kCratePlacements[2] = {
     {"CrateA", CrateAPosition, CrateANormal, {1.5f, 0, -0.5f}, {2.5f, 1, 0.5f}},
@@ -127,10 +128,11 @@ void ExpectCrate(const TrovMesh& mesh, const CratePlacement& placement)
         SCOPED_TRACE("triangle " + std::to_string(t));
         const int side = t / 2;
         const Floats3 normal = placement.normal(kCrateNormals[side]);
+        const Floats3 faceNormal = Unit({0, 0, 0}, normal);
         // The texture's u runs from a side's corner a to its corner b.
         const Floats3 tangent = Unit(placement.position(kCratePositions[kCrateSides[side][0]]),
                                      placement.position(kCratePositions[kCrateSides[side][1]]));
-        EXPECT_EQ(mesh.faceNormals[t], normal);
+        EXPECT_EQ(mesh.faceNormals[t], faceNormal);
         for (int k = 0; k < 3; ++k)
         {
             const CrateCorner corner = CrateCornerOf(t, k);

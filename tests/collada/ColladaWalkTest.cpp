@@ -78,7 +78,7 @@ TEST_F(ColladaWalk, GivesTheControllerMeshFirstThenTheGeometryMeshesInOrder)
                               "<instance_geometry url=\"#a\"/><instance_geometry url=\"#b\"/></node>";
     const std::vector<Mesh> meshes = Load(Document(Geometries({"a", "b"}), nodes));
     EXPECT_EQ(Names(meshes), (std::vector<std::string>{"Body", "a", "b"}));
-    // Skins are not read yet: the skinned instance's mesh has no geometry.
+    // The library has no controller skin1: the skinned instance's mesh has no geometry.
     EXPECT_TRUE(meshes[0].face.empty());
     EXPECT_EQ(meshes[1].face.size(), 1u);
 }
@@ -120,9 +120,9 @@ TEST_F(ColladaWalk, SkipsTheMorphBaseAndFlagsTopLevelMorphTargets)
                               "<node name=\"G\"><instance_geometry url=\"#base\"/></node></node>";
     const std::vector<Mesh> meshes =
         Load(Document(Geometries({"base", "smile", "frown"}), nodes, "Y_UP", kMorphController));
-    // Morphs are not read yet: the morph instance's mesh keeps its defaults.
-    EXPECT_EQ(Names(meshes), (std::vector<std::string>{"unnamed", "smile", "frown", "smile", "base"}));
-    EXPECT_TRUE(meshes[0].face.empty());
+    // B's instance of the base reaches the model inside the morph mesh only.
+    EXPECT_EQ(Names(meshes), (std::vector<std::string>{"base", "smile", "frown", "smile", "base"}));
+    EXPECT_EQ(meshes[0].face.size(), 1u);
     EXPECT_FALSE(meshes[0].morphTarget);
     EXPECT_TRUE(meshes[1].morphTarget);
     EXPECT_TRUE(meshes[2].morphTarget);

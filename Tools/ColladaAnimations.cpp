@@ -1,0 +1,112 @@
+// The document's animation channels, read into a mesh: every <animation>
+// directly below the library becomes one channel keyed by its id, with the
+// key times, values, interpolations and tangents its first sampler names and
+// the joint and operation its first channel targets.
+
+#include <string>
+#include <vector>
+
+#include "ColladaReader.hpp"
+#include "ColladaValues.hpp"
+
+namespace
+{
+
+Animation::Interpolation InterpolationOf(const std::string& word)
+{
+    if (word == "LINEAR")
+    {
+        return Animation::Linear;
+    }
+    if (word != "BEZIER")
+    {
+        Fail("Unhandled interpolation type.");
+    }
+    return Animation::Bezier;
+}
+
+void ReadInterpolations(const pugi::xml_node& source, std::vector<Animation::Interpolation>& list)
+{
+    const pugi::xml_node array = source.child("Name_array");
+    list.resize(ListCount(array));
+    std::istringstream in = TextStream(array);
+    for (Animation::Interpolation& interpolation : list)
+    {
+        std::string word;
+        in >> word;
+        interpolation = InterpolationOf(word);
+    }
+}
+
+// Key times and values come from the first source of the id; the other
+// kinds from every source of it in turn, so that the last one stands.
+void ReadSamplerInput(const pugi::xml_node& animationElement, const pugi::xml_node& input, Animation& animation)
+{
+    const std::string id = ReferenceId(input.attribute("source").value(), "input");
+    const std::string semantic = input.attribute("semantic").value();
+    if (semantic == "INPUT" || semantic == "OUTPUT")
+    {
+        const pugi::xml_node source = FindChildById(animationElement, "source", id);
+        if (source)
+        {
+            ReadList(source.child("float_array"), semantic == "INPUT" ? animation.input : animation.output);
+        }
+        return;
+    }
+    for (const pugi::xml_node& source : animationElement.children("source"))
+    {
+        if (id != source.attribute("id").value())
+        {
+            continue;
+        }
+        if (semantic == "INTERPOLATION")
+        {
+            ReadInterpolations(source, animation.interpolation);
+        }
+        else if (semantic == "IN_TANGENT")
+        {
+            ReadList(source.child("float_array"), animation.inTangents);
+        }
+        else if (semantic == "OUT_TANGENT")
+        {
+            ReadList(source.child("float_array"), animation.outTangents);
+        }
+    }
+}
+
+// The target "Joint/operation": the joint part before the first '/', the
+// operation after it; a target without '/' is both.
+void ReadTarget(const pugi::xml_node& animationElement, const Mesh& mesh, Animation& animation)
+{
+    const std::string target = animationElement.child("channel").attribute("target").value();
+    const std::size_t slash = target.find('/');
+    const std::string jointName = target.substr(0, slash);
+    animation.operation = slash == std::string::npos ? target : target.substr(slash + 1);
+    for (std::size_t j = 0; j < mesh.joints.size(); ++j)
+    {
+        if (mesh.joints[j].name == jointName)
+        {
+            animation.joint = static_cast<int>(j);
+            return;
+        }
+    }
+}
+
+} // namespace
+
+void ReadAnimations(const pugi::xml_node& anyNode, Mesh& mesh)
+{
+    const pugi::xml_node library = anyNode.root().first_element_by_path("COLLADA/library_animations");
+    for (const pugi::xml_node& animationElement : library.children("animation"))
+    {
+        const std::string key = animationElement.attribute("id").value();
+        Animation& animation = mesh.animations[key];
+        animation = Animation();
+        animation.name = key;
+        for (const pugi::xml_node& input : animationElement.child("sampler").children("input"))
+        {
+            ReadSamplerInput(animationElement, input, animation);
+        }
+        ReadTarget(animationElement, mesh, animation);
+    }
+}

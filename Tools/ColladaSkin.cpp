@@ -1,0 +1,322 @@
+// A <skin> read into a skinned mesh: the bind shape baked into the
+// positions, the joint names and weights, every position's joint and weight
+// index pairs (the four strongest kept), a record of each named joint and its
+// inverse bind matrix. Every index is checked as it is read, so nothing later
+// reads outside the weights or the joint names.
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "ColladaReader.hpp"
+#include "ColladaValues.hpp"
+
+namespace
+{
+
+// The source an input of a skin's element names, among the skin's sources.
+pugi::xml_node InputSource(const pugi::xml_node& input)
+{
+    const std::string id = ReferenceId(input.attribute("source").value(), "input");
+    return FindChildById(input.parent().parent(), "source", id);
+}
+
+// The writer needs a named joint's matrices and its children's names, never
+// deeper joints, so the record holds its children without their subtrees: a
+// skin naming every joint of a long chain then costs its length, not its square.
+Joint JointRecord(const Joint& joint)
+{
+    Joint record;
+    record.name = joint.name;
+    record.transform = joint.transform;
+    record.invBindMatrix = joint.invBindMatrix;
+    for (const Joint& child : joint.children)
+    {
+        record.children.emplace_back();
+        Joint& childRecord = record.children.back();
+        childRecord.name = child.name;
+        childRecord.transform = child.transform;
+        childRecord.invBindMatrix = child.invBindMatrix;
+    }
+    return record;
+}
+
+// Each joint of that name that does not lie inside another joint of that
+// name, depth first with the root first.
+void AddJointPointer(const Joint* joint, const std::string& name, Mesh& mesh)
+{
+    if (joint->name == name)
+    {
+        mesh.joints.push_back(JointRecord(*joint));
+        return;
+    }
+    for (const Joint& child : joint->children)
+    {
+        AddJointPointer(&child, name, mesh);
+    }
+}
+
+const char* FindIdBySid(const pugi::xml_node& node, const std::string& sid)
+{
+    if (sid == node.attribute("sid").value())
+    {
+        return node.attribute("id").value();
+    }
+    for (const pugi::xml_node& child : node.children("node"))
+    {
+        if (const char* id = FindIdBySid(child, sid))
+        {
+            return id;
+        }
+    }
+    return nullptr;
+}
+
+// Skins name their joints by sid, the joint tree knows them by id: a name no
+// joint bears becomes the id of the first node of the tree whose sid it is.
+std::string JointIdOf(const std::string& name, const SkeletonRoots& skeletonRoots)
+{
+    for (const pugi::xml_node& root : skeletonRoots)
+    {
+        if (const char* id = FindIdBySid(root, name))
+        {
+            return id;
+        }
+    }
+    return name;
+}
+
+void ReadJointNames(const pugi::xml_node& input, const SkeletonRoots& skeletonRoots, Mesh& mesh)
+{
+    const pugi::xml_node source = InputSource(input);
+    if (!source)
+    {
+        return;
+    }
+    std::istringstream in = TextStream(source.child("Name_array"));
+    for (std::string name; in >> name;)
+    {
+        mesh.jointNames.push_back(name);
+    }
+    for (std::string& name : mesh.jointNames)
+    {
+        const std::size_t found = mesh.joints.size();
+        AddJointPointer(&mesh.skeletonRoot, name, mesh);
+        const std::string id = mesh.joints.size() == found ? JointIdOf(name, skeletonRoots) : name;
+        if (id != name)
+        {
+            name = id;
+            AddJointPointer(&mesh.skeletonRoot, name, mesh);
+        }
+    }
+}
+
+void ReadWeights(const pugi::xml_node& input, Mesh& mesh)
+{
+    const pugi::xml_node source = InputSource(input);
+    if (!source)
+    {
+        return;
+    }
+    const pugi::xml_node array = source.child("float_array");
+    if (ReadCount(array) < 1)
+    {
+        Fail("Error: The skin's weight array is empty.");
+    }
+    ReadList(array, mesh.weights);
+}
+
+// The <v> stream of index pairs. A pair the stream no longer gives is
+// (0, 0); so is every pair when neither index stands first in it.
+class PairStream
+{
+public:
+    PairStream(const pugi::xml_node& v, int jointOffset, int weightOffset)
+        : in(TextStream(v)), jointFirst(jointOffset == 0), weightFirst(!jointFirst && weightOffset == 0)
+    {
+    }
+
+    // True when every further pair is (0, 0).
+    bool Exhausted() const { return (!jointFirst && !weightFirst) || !in; }
+
+    void Next(int& joint, int& weightIndex)
+    {
+        joint = 0;
+        weightIndex = 0;
+        if (jointFirst)
+        {
+            in >> joint >> weightIndex;
+        }
+        else if (weightFirst)
+        {
+            in >> weightIndex >> joint;
+        }
+    }
+
+private:
+    std::istringstream in;
+    bool jointFirst;
+    bool weightFirst;
+};
+
+bool operator==(const Influence& a, const Influence& b)
+{
+    return a.jointIndices == b.jointIndices && a.weightIndices == b.weightIndices;
+}
+
+void AppendPair(Influence& influence, int joint, int weightIndex, const Mesh& mesh)
+{
+    CheckIndex(weightIndex, mesh.weights.size(), "weights");
+    // -1 stands for the bind shape itself and is kept as read.
+    if (joint != -1)
+    {
+        CheckIndex(joint, mesh.jointNames.size(), "joint names");
+    }
+    influence.jointIndices.push_back(joint);
+    influence.weightIndices.push_back(weightIndex);
+    if (influence.jointIndices.size() > 4)
+    {
+        Take4mostSignificantWeights(mesh.weights, influence);
+    }
+}
+
+// Appends `times` copies of one pair. Each append depends only on the
+// influence it is made to, so the influences it runs through repeat within a
+// few appends; the cycle they form gives the influence after any number of
+// them, and a count far beyond the document costs no more than a few.
+void AppendRepeatedPair(Influence& influence, int joint, int weightIndex, unsigned long long times,
+                        const Mesh& mesh)
+{
+    std::vector<Influence> seen;
+    for (unsigned long long n = 0; n < times; ++n)
+    {
+        for (std::size_t i = 0; i < seen.size(); ++i)
+        {
+            if (seen[i] == influence)
+            {
+                influence = seen[i + (times - n) % (seen.size() - i)];
+                return;
+            }
+        }
+        seen.push_back(influence);
+        AppendPair(influence, joint, weightIndex, mesh);
+    }
+}
+
+// The corner counts of vcount, as many as the element's count but never
+// more than vcount's text can hold; the others are 0.
+std::vector<unsigned> ReadPairCounts(const pugi::xml_node& vertexWeights)
+{
+    const pugi::xml_node vcount = vertexWeights.child("vcount");
+    std::vector<unsigned> counts(ListCount(vertexWeights, vcount), 0);
+    std::istringstream in = TextStream(vcount);
+    bool moreThanFour = false;
+    for (unsigned& count : counts)
+    {
+        in >> count;
+        moreThanFour = moreThanFour || count > 4;
+    }
+    if (moreThanFour)
+    {
+        std::cerr << "Warning!  More than 4 bones affect a vertex!  Selecting 4 most weighted bones." << std::endl;
+    }
+    return counts;
+}
+
+// Influences past the positions are never looked up, and those past vcount's
+// text are empty, so no more are kept than the larger of the two.
+std::size_t InfluenceCount(const pugi::xml_node& vertexWeights, std::size_t pairCounts, const Mesh& mesh)
+{
+    const std::size_t count = static_cast<std::size_t>(ReadCount(vertexWeights));
+    return std::min(count, std::max(pairCounts, mesh.vertex.size()));
+}
+
+void ReadInfluences(const pugi::xml_node& vertexWeights, const SkeletonRoots& skeletonRoots, Mesh& mesh)
+{
+    int jointOffset = -1;
+    int weightOffset = -1;
+    for (const pugi::xml_node& input : vertexWeights.children("input"))
+    {
+        const std::string semantic = input.attribute("semantic").value();
+        if (semantic == "JOINT")
+        {
+            jointOffset = input.attribute("offset").as_int(0);
+            ReadJointNames(input, skeletonRoots, mesh);
+        }
+        else if (semantic == "WEIGHT")
+        {
+            weightOffset = input.attribute("offset").as_int(0);
+            ReadWeights(input, mesh);
+        }
+    }
+    const std::vector<unsigned> pairCounts = ReadPairCounts(vertexWeights);
+    mesh.influences.resize(InfluenceCount(vertexWeights, pairCounts.size(), mesh));
+    PairStream pairs(vertexWeights.child("v"), jointOffset, weightOffset);
+    for (std::size_t position = 0; position < pairCounts.size() && position < mesh.influences.size(); ++position)
+    {
+        Influence& influence = mesh.influences[position];
+        unsigned long long left = pairCounts[position];
+        for (; left > 0 && !pairs.Exhausted(); --left)
+        {
+            int joint;
+            int weightIndex;
+            pairs.Next(joint, weightIndex);
+            AppendPair(influence, joint, weightIndex, mesh);
+        }
+        AppendRepeatedPair(influence, 0, 0, left, mesh);
+    }
+}
+
+// Each joint name takes the next sixteen values of the array; every joint
+// record of that name gets them as its inverse bind matrix, in front of its
+// own transform.
+void ReadInverseBindMatrices(const pugi::xml_node& skin, Mesh& mesh)
+{
+    pugi::xml_node input;
+    for (const pugi::xml_node& candidate : skin.child("joints").children("input"))
+    {
+        if (std::string(candidate.attribute("semantic").value()) == "INV_BIND_MATRIX")
+        {
+            input = candidate;
+            break;
+        }
+    }
+    if (!input)
+    {
+        return;
+    }
+    const std::string id = ReferenceId(input.attribute("source").value(), "input");
+    const pugi::xml_node source = FindChildById(skin, "source", id);
+    if (!source)
+    {
+        return;
+    }
+    std::istringstream in = TextStream(source.child("float_array"));
+    Matrix44 matrix;
+    for (const std::string& name : mesh.jointNames)
+    {
+        ReadMatrix(in, matrix);
+        for (Joint& joint : mesh.joints)
+        {
+            if (joint.name == name)
+            {
+                joint.invBindMatrix = matrix;
+                Matrix44::Multiply(joint.invBindMatrix, joint.transform, joint.transform);
+            }
+        }
+    }
+}
+
+} // namespace
+
+void ReadSkin(const pugi::xml_node& skin, const SkeletonRoots& skeletonRoots, Mesh& mesh)
+{
+    ReadMatrix(skin.child("bind_shape_matrix"), mesh.bindShapeMatrix);
+    for (Vec3& position : mesh.vertex)
+    {
+        Matrix44::TransformPoint(position, mesh.bindShapeMatrix, &position);
+    }
+    ReadInfluences(skin.child("vertex_weights"), skeletonRoots, mesh);
+    ReadInverseBindMatrices(skin, mesh);
+}
