@@ -24,7 +24,8 @@ std::vector<MeshCounts> MeshesRead(Model& model)
     std::vector<MeshCounts> counts;
     for (const Mesh& mesh : static_cast<ModelImpl&>(model).Meshes())
     {
-        counts.push_back({mesh.Name(), mesh.Vertices().size(), mesh.Faces().size()});
+        counts.push_back(
+            {mesh.Name(), mesh.Vertices().size(), mesh.Faces().size(), mesh.JointNames(), mesh.Animations().size()});
     }
     return counts;
 }

@@ -20,6 +20,9 @@ struct MeshCounts
     std::string name;
     std::size_t vertices;
     std::size_t triangles;
+    // The joints of its skin, in file order, and the number of its animations.
+    std::vector<std::string> joints;
+    std::size_t animations;
 };
 
 // What the engine read of each mesh of the model, in file order.

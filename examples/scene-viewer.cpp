@@ -84,6 +84,21 @@ std::string Join(const std::vector<MeshCounts>& meshes, const std::vector<std::s
     return text;
 }
 
+// ", skinned by A, B, 2 animations" for a skinned or animated mesh.
+std::string SkinAndAnimations(const MeshCounts& mesh)
+{
+    std::string text;
+    for (const std::string& joint : mesh.joints)
+    {
+        text += (text.empty() ? ", skinned by " : ", ") + joint;
+    }
+    if (mesh.animations > 0)
+    {
+        text += ", " + std::to_string(mesh.animations) + (mesh.animations == 1 ? " animation" : " animations");
+    }
+    return text;
+}
+
 void PrintMeshesRead(const std::string& path, const std::vector<MeshCounts>& meshes)
 {
     std::size_t vertices = 0;
@@ -93,12 +108,12 @@ void PrintMeshesRead(const std::string& path, const std::vector<MeshCounts>& mes
         vertices += mesh.vertices;
         triangles += mesh.triangles;
     }
-    std::printf("%s: %zu meshes, %zu vertices and %zu triangles read\n", path.c_str(), meshes.size(), vertices,
-                triangles);
+    std::printf("%s: %zu %s, %zu vertices and %zu triangles read\n", path.c_str(), meshes.size(),
+                meshes.size() == 1 ? "mesh" : "meshes", vertices, triangles);
     for (std::size_t i = 0; i < meshes.size(); ++i)
     {
-        std::printf("  %s: %zu vertices, %zu triangles\n", Label(meshes, i).c_str(), meshes[i].vertices,
-                    meshes[i].triangles);
+        std::printf("  %s: %zu vertices, %zu triangles%s\n", Label(meshes, i).c_str(), meshes[i].vertices,
+                    meshes[i].triangles, SkinAndAnimations(meshes[i]).c_str());
     }
 }
 

@@ -55,10 +55,22 @@ std::vector<std::string> ExpectedReadLines(const std::string& path, const std::v
     {
         vertices += file.meshes[i].vertices.size();
         triangles += file.meshes[i].triangles.size();
-        lines.push_back("  " + labels.at(i) + ": " + std::to_string(file.meshes[i].vertices.size()) + " vertices, " +
-                        std::to_string(file.meshes[i].triangles.size()) + " triangles");
+        const trovtest::TrovMesh& mesh = file.meshes[i];
+        std::string skin;
+        for (const std::string& joint : mesh.jointNames)
+        {
+            skin += (skin.empty() ? ", skinned by " : ", ") + joint;
+        }
+        const std::size_t animations = mesh.animations.size();
+        if (animations > 0)
+        {
+            skin += ", " + std::to_string(animations) + (animations == 1 ? " animation" : " animations");
+        }
+        lines.push_back("  " + labels.at(i) + ": " + std::to_string(mesh.vertices.size()) + " vertices, " +
+                        std::to_string(mesh.triangles.size()) + " triangles" + skin);
     }
-    lines[0] = fs::path(path).filename().string() + ": " + std::to_string(file.meshes.size()) + " meshes, " +
+    lines[0] = fs::path(path).filename().string() + ": " + std::to_string(file.meshes.size()) +
+               (file.meshes.size() == 1 ? " mesh, " : " meshes, ") +
                std::to_string(vertices) + " vertices and " + std::to_string(triangles) + " triangles read";
     return lines;
 }
@@ -83,8 +95,9 @@ TEST_F(SceneViewer, ShowsWhatWasReadWhatIsSeenAndWhatTurningAwayCulls)
 {
     Convert(WAVEFRONT_IMPORT, "ship.obj");
     Convert(COLLADA_IMPORT, "crate.dae");
-    const trovtest::RunResult run =
-        trovtest::RunProgram(SCENE_VIEWER, {"--transparent", "Sail", "ship.trov", "crate.trov"}, directory);
+    Convert(COLLADA_IMPORT, "arm.dae");
+    const trovtest::RunResult run = trovtest::RunProgram(
+        SCENE_VIEWER, {"--transparent", "Sail", "ship.trov", "crate.trov", "arm.trov"}, directory);
     ASSERT_EQ(0, run.status) << run.err;
     EXPECT_EQ("", run.err);
     const std::vector<std::string> lines = Lines(run.out);
@@ -99,6 +112,7 @@ TEST_F(SceneViewer, ShowsWhatWasReadWhatIsSeenAndWhatTurningAwayCulls)
     const Model models[] = {
         {"ship.trov", {"Hull", "Mast", "Sail"}, "  visible opaque: Mast, Hull", "  visible transparent: Sail"},
         {"crate.trov", {"Crate#0", "Crate#1"}, "  visible opaque: Crate#1, Crate#0", "  visible transparent: none"},
+        {"arm.trov", {"Arm"}, "  visible opaque: Arm", "  visible transparent: none"},
     };
     for (const Model& model : models)
     {
