@@ -17,11 +17,13 @@ namespace colladatest
 {
 // A whole document around libraries and a visual scene.
 inline std::string Document(const std::string& geometries, const std::string& sceneNodes,
-                            const std::string& upAxis = "Y_UP", const std::string& controllers = "")
+                            const std::string& upAxis = "Y_UP", const std::string& controllers = "",
+                            const std::string& animations = "")
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
            "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
            "<asset><up_axis>" + upAxis + "</up_axis></asset>\n"
+           "<library_animations>" + animations + "</library_animations>\n"
            "<library_controllers>" + controllers + "</library_controllers>\n"
            "<library_geometries>" + geometries + "</library_geometries>\n"
            "<library_visual_scenes><visual_scene id=\"Scene\">" + sceneNodes +
@@ -74,6 +76,66 @@ inline std::string InstanceNode(const std::string& url, const std::string& trans
 {
     return "<node name=\"" + name + "\">" + transforms + "<instance_geometry url=\"" + url + "\"/></node>";
 }
+
+// A matrix element written as documents write them: row by row, for column vectors.
+inline std::string MatrixElement(const std::string& rows) { return "<matrix>" + rows + "</matrix>"; }
+
+inline const std::string kIdentityRows = "1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1";
+
+// A joint node with its own matrix and the nodes below it.
+inline std::string JointNode(const std::string& id, const std::string& sid, const std::string& matrixRows,
+                             const std::string& children = "")
+{
+    return "<node id=\"" + id + "\" sid=\"" + sid + "\" type=\"JOINT\">" + MatrixElement(matrixRows) + children +
+           "</node>";
+}
+
+// A skin's joint names, inverse bind matrices, weights and vertex weights.
+inline std::string JointNames(const std::string& names)
+{
+    return "<source id=\"joints\"><Name_array>" + names + "</Name_array></source>";
+}
+
+inline std::string InverseBindMatrices(const std::string& values, int count)
+{
+    return FloatSource("inv", values, count) +
+           "<joints><input semantic=\"JOINT\" source=\"#joints\"/>"
+           "<input semantic=\"INV_BIND_MATRIX\" source=\"#inv\"/></joints>";
+}
+
+inline std::string VertexWeights(int count, const std::string& vcount, const std::string& v, int jointOffset = 0,
+                                 int weightOffset = 1)
+{
+    return "<vertex_weights count=\"" + std::to_string(count) + "\">" + Input("JOINT", "joints", jointOffset) +
+           Input("WEIGHT", "weights", weightOffset) + "<vcount>" + vcount + "</vcount><v>" + v +
+           "</v></vertex_weights>";
+}
+
+// A rigged document: the geometry "body" (the given mesh, or the unit right
+// triangle) skinned by the controller "skin1" whose skin holds `skinBody`; the
+// joint nodes stand below the top-level node "Armature" with its transform
+// elements, and the node "Body" instances the controller with the skeleton
+// root "#Root".
+struct Rig
+{
+    std::string skinBody;
+    std::string jointNodes = JointNode("Root", "Root", kIdentityRows);
+    std::string armatureTransform;
+    std::string upAxis = "Y_UP";
+    std::string animations;
+    std::string meshBody = kTrianglePositions + Triangles(1, VertexInput(), "0 1 2");
+    std::string skeleton = "<skeleton>#Root</skeleton>";
+
+    std::string Text() const
+    {
+        return Document(Geometry("body", "Body", meshBody),
+                        "<node id=\"Armature\" name=\"Armature\">" + armatureTransform + jointNodes + "</node>" +
+                            "<node id=\"BodyNode\" name=\"Body\"><instance_controller url=\"#skin1\">" + skeleton +
+                            "</instance_controller></node>",
+                        upAxis, "<controller id=\"skin1\"><skin source=\"#body\">" + skinBody + "</skin></controller>",
+                        animations);
+    }
+};
 
 // Writes documents to a fresh directory and reads them with LoadDAE; gZup
 // starts false for every test, as in a fresh process.
