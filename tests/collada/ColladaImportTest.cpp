@@ -280,3 +280,93 @@ TEST_F(ColladaImport, RefusesBadInputWithOneLine)
         std::filesystem::remove(dir + "/bad.dae");
     }
 }
+
+namespace
+{
+const std::string kArmExample = EXAMPLES_DIR "/arm.dae";
+
+std::array<float, 16> Translation(float x, float y, float z)
+{
+    return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, x, y, z, 1};
+}
+}
+
+// The shipped rigged arm (Z up, joints named by sid, two animations): the
+// skin record and the animation list read back field by field.
+TEST_F(ColladaImport, ConvertsTheShippedRiggedArm)
+{
+    std::filesystem::copy_file(kArmExample, dir + "/arm.dae");
+    const RunResult r = RunProgram(kProgram, {"arm.dae"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Converting... \n");
+    EXPECT_EQ(r.out, "Wrote arm.trov\n");
+
+    const TrovFile file = ReadModel("arm.trov");
+    ASSERT_EQ(file.meshes.size(), 1u);
+    const TrovMesh& arm = file.meshes[0];
+    EXPECT_EQ(arm.name, "Arm");
+    // The armature stands one unit up the document's Z axis: Y up, it is lifted.
+    EXPECT_EQ(arm.boxMin, (Floats3{0, 0.8f, -0.2f}));
+    EXPECT_EQ(arm.boxMax, (Floats3{2, 1.2f, 0.2f}));
+    ASSERT_EQ(arm.skinned, 1);
+    EXPECT_EQ(arm.jointNames, (std::vector<std::string>{"Armature_Shoulder", "Armature_Elbow"}));
+
+    // The shoulder holds the upper arm, the elbow the forearm, the ring at
+    // the elbow both by half.
+    ASSERT_EQ(arm.influences.size(), arm.vertices.size());
+    for (std::size_t i = 0; i < arm.vertices.size(); ++i)
+    {
+        const float x = arm.vertices[i][0];
+        const std::array<float, 8> expected = x == 0   ? std::array<float, 8>{0, 0, 0, 0, 1, 0, 0, 0}
+                                              : x == 1 ? std::array<float, 8>{0, 1, 0, 0, 0.5f, 0.5f, 0, 0}
+                                                       : std::array<float, 8>{1, 0, 0, 0, 1, 0, 0, 0};
+        EXPECT_EQ(arm.influences[i], expected) << "vertex " << i << " at x " << x;
+    }
+
+    // Each joint's transform: the armature's lift, the inverse bind matrix,
+    // the joint's own (and the lift again for the root), in the document's axes.
+    ASSERT_EQ(arm.joints.size(), 2u);
+    EXPECT_EQ(arm.joints[0].invBindMatrix, Translation(0, 0, 0));
+    EXPECT_EQ(arm.joints[0].transform, Translation(0, 0, 2));
+    EXPECT_EQ(arm.joints[0].children, (std::vector<uint16_t>{1}));
+    EXPECT_EQ(arm.joints[1].invBindMatrix, Translation(-1, 0, 0));
+    EXPECT_EQ(arm.joints[1].transform, Translation(0, 0, 1));
+    EXPECT_TRUE(arm.joints[1].children.empty());
+
+    ASSERT_EQ(arm.animations.size(), 2u);
+    const TrovAnimation& elbow = arm.animations[0];
+    EXPECT_EQ(elbow.name, "Armature_Elbow_pose_matrix");
+    EXPECT_EQ(elbow.times, (std::vector<float>{0, 0.5f, 1}));
+    ASSERT_EQ(elbow.values.size(), 48u);
+    // Key values stay as the document writes them, row by row.
+    EXPECT_EQ(std::vector<float>(elbow.values.begin(), elbow.values.begin() + 16),
+              (std::vector<float>{1, 0, 0, 1, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(elbow.interpolations, (std::vector<uint8_t>{0, 0, 0}));
+    EXPECT_TRUE(elbow.inTangents.empty());
+    EXPECT_EQ(elbow.joint, 1);
+    EXPECT_EQ(elbow.operation, "transform");
+    const TrovAnimation& shoulder = arm.animations[1];
+    EXPECT_EQ(shoulder.name, "Armature_Shoulder_pose_matrix");
+    EXPECT_EQ(shoulder.interpolations, (std::vector<uint8_t>{1, 1, 1}));
+    EXPECT_EQ(shoulder.joint, 0);
+}
+
+TEST_F(ColladaImport, RefusesASkinItCannotWrite)
+{
+    using namespace colladatest;
+    Rig ghost;
+    ghost.jointNodes = JointNode("Root", "Root", kIdentityRows, JointNode("Arm", "Arm", kIdentityRows));
+    ghost.skinBody = JointNames("Root Ghost") + FloatSource("weights", "1", 1) + VertexWeights(3, "1 1 1", "0 0 0 0 0 0");
+    // The passes have run (and warned of the missing texture map) when the writer finds it.
+    const RunResult r = Convert("ghost.dae", ghost.Text());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Converting... \nError: skinned mesh Body names joint Ghost, which its skeleton lacks\n");
+    EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"ghost.dae"}));
+    std::filesystem::remove(dir + "/ghost.dae");
+
+    Rig stepped = ghost;
+    stepped.skinBody = JointNames("Root") + FloatSource("weights", "1", 1) + VertexWeights(3, "1 1 1", "0 0 0 0 0 0");
+    stepped.animations = "<animation id=\"a\"><source id=\"i\"><Name_array count=\"1\">STEP</Name_array></source>"
+                         "<sampler><input semantic=\"INTERPOLATION\" source=\"#i\"/></sampler></animation>";
+    ExpectRefused(Convert("stepped.dae", stepped.Text()), "stepped.dae", "Unhandled interpolation type.");
+}
