@@ -34,6 +34,12 @@ public:
 // file are copies of the first, with its settings.
 TROV_EXPORT Texture* CreateTexture(const std::string& path, bool useMipmaps, bool sRGB, Texture::Tiling tiling,
                                    Texture::Filter filter);
+// One named image of an atlas: it shares the atlas image, loaded once per
+// process like an image file, and carries the entry's size. The metadata
+// (read only when its path contains ".xml" or ".XML") is read anew each
+// time; a name it lacks gives a 64 by 64 texture and a message.
+TROV_EXPORT Texture* CreateTextureFromAtlas(const std::string& atlasPath, const std::string& atlasMetadataPath,
+                                            const std::string& fileName);
 // A width or height below 1 becomes 256.
 TROV_EXPORT Texture* CreateRenderTexture(int width, int height);
 TROV_EXPORT Texture* CreateRenderTextureCube(int size);

@@ -1,7 +1,9 @@
 #ifndef TROVANE_TEXTUREIMPL_HPP
 #define TROVANE_TEXTUREIMPL_HPP
 
+#include <istream>
 #include <string>
+#include <vector>
 
 #include "Texture.hpp"
 #include "Vec3.hpp"
@@ -31,6 +33,10 @@ public:
     TextureImpl();
     TextureImpl(const std::string& path, bool useMipmaps, bool is_sRGB, Texture::Tiling tiling,
                 Texture::Filter filter);
+    // The entry fileName of an atlas: the atlas image, with the entry's size
+    // and the transform of its texture coordinates into the atlas.
+    TextureImpl(const std::string& atlasPath, const std::string& atlasMetadataPath, const std::string& fileName,
+                bool is_sRGB);
     TextureImpl(const std::string& left, const std::string& right, const std::string& top,
                 const std::string& bottom, const std::string& front, const std::string& back);
     ~TextureImpl() override;
@@ -81,6 +87,24 @@ private:
     unsigned int fboId = 0;
     Sampler sampler = {Texture::Filter::Linear, Texture::Tiling::Repeat};
 };
+
+// The size of an atlas entry and the transform of its texture coordinates
+// into the atlas (x, y scale, z, w offset).
+struct AtlasEntry
+{
+    int width;
+    int height;
+    Vec4 scaleOffset;
+};
+
+// Applies to entry, which starts as the whole atlas, the keys of the first
+// "<Image Name" line of the metadata that names fileName; false, with entry
+// unchanged, when no line does.
+bool ReadAtlasEntry(std::istream& metadata, const std::string& fileName, AtlasEntry& entry);
+
+// Appends to tokens every maximal run of characters of str that are not in
+// delimiters, in order; delimiters never give empty tokens.
+void Tokenize(const std::string& str, std::vector<std::string>& tokens, const std::string& delimiters);
 
 // Pixels of an image file as four 8-bit channels, for backends that upload
 // them; null when the file cannot be decoded. Release them with

@@ -4,10 +4,13 @@
 
 #include <dlfcn.h>
 
+#include "Audio.hpp"
 #include "Camera.hpp"
+#include "KeyboardInput.hpp"
 #include "Light.hpp"
 #include "Material.hpp"
 #include "Model.hpp"
+#include "MouseInput.hpp"
 #include "Scene.hpp"
 #include "Texture.hpp"
 
@@ -99,5 +102,37 @@ TEST_F(DynamicLoad, ModelMaterialTextureAndSceneFactoriesAreFound)
     delete texture;
     delete material;
     delete model;
+}
+
+TEST_F(DynamicLoad, AtlasAudioAndInputFactoriesAreFound)
+{
+    const auto createTextureFromAtlas =
+        Find<Texture* (*)(const std::string&, const std::string&, const std::string&)>("CreateTextureFromAtlas");
+    const auto createAudio = Find<Audio* (*)()>("CreateAudio");
+    const auto createKeyboardInput = Find<KeyboardInput* (*)()>("CreateKeyboardInput");
+    const auto createMouseInput = Find<MouseInput* (*)()>("CreateMouseInput");
+    ASSERT_NE(nullptr, createTextureFromAtlas);
+    ASSERT_NE(nullptr, createAudio);
+    ASSERT_NE(nullptr, createKeyboardInput);
+    ASSERT_NE(nullptr, createMouseInput);
+
+    // The metadata path is no ".xml" one: the entry is the whole atlas.
+    Texture* entry = createTextureFromAtlas("dlopen-atlas.png", "dlopen-atlas.txt", "ship.png");
+    EXPECT_EQ(0, entry->Width());
+    Audio* audio = createAudio();
+    audio->SetMute(true);
+    EXPECT_TRUE(audio->IsMuted());
+    KeyboardInput* keyboard = createKeyboardInput();
+    EXPECT_FALSE(keyboard->IsDown(trov::keyboardinput::KEY_ESC));
+    MouseInput* mouse = createMouseInput();
+    int x = 1;
+    int y = 1;
+    mouse->GetPosition(x, y);
+    EXPECT_EQ(0, x + y);
+    EXPECT_FALSE(mouse->IsDown(trov::mouseinput::MOUSE_BUTTON_LEFT));
+    delete mouse;
+    delete keyboard;
+    delete audio;
+    delete entry;
 }
 }
