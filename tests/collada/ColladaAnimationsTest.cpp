@@ -160,7 +160,7 @@ TEST_F(ColladaAnimations, EveryMeshResolvesTargetsInItsOwnJoints)
         "</node>";
     const std::string animations = AnimationElement(" id=\"hip\"", kSources, kInputs, "Hip/transform") +
                                    AnimationElement(" id=\"neck\"", kSources, kInputs, "Neck/transform");
-    const std::string geometry = Geometry("tri", "Tri", kTrianglePositions + Triangles(1, VertexInput(), "0 1 2"));
+    const std::string geometry = Geometry("tri", "Tri", kTriangle);
     const std::vector<Mesh> meshes = Load(Document(geometry, nodes, "Y_UP", controllers, animations));
     ASSERT_EQ(meshes.size(), 2u);
     // A's joints are Root1 and Hip; B's are Root2 and Neck.

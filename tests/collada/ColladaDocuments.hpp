@@ -70,6 +70,20 @@ inline std::string Triangles(int count, const std::string& inputs, const std::st
     return "<triangles count=\"" + std::to_string(count) + "\">" + inputs + "<p>" + p + "</p></triangles>";
 }
 
+// The unit right triangle as one face.
+inline const std::string kTriangle = kTrianglePositions + Triangles(1, VertexInput(), "0 1 2");
+
+// Geometries whose id and name are both the given word, each the triangle.
+inline std::string Geometries(const std::vector<std::string>& ids)
+{
+    std::string text;
+    for (const std::string& id : ids)
+    {
+        text += Geometry(id, id, kTriangle);
+    }
+    return text;
+}
+
 // A top-level node that instances `url` with no transform elements.
 inline std::string InstanceNode(const std::string& url, const std::string& transforms = "",
                                 const std::string& name = "node")
@@ -123,7 +137,7 @@ struct Rig
     std::string armatureTransform;
     std::string upAxis = "Y_UP";
     std::string animations;
-    std::string meshBody = kTrianglePositions + Triangles(1, VertexInput(), "0 1 2");
+    std::string meshBody = kTriangle;
     std::string skeleton = "<skeleton>#Root</skeleton>";
 
     std::string Text() const

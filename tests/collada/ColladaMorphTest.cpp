@@ -12,18 +12,6 @@ using namespace colladatest;
 
 namespace
 {
-const std::string kTriangle = kTrianglePositions + Triangles(1, VertexInput(), "0 1 2");
-
-std::string Geometries(const std::vector<std::string>& ids)
-{
-    std::string text;
-    for (const std::string& id : ids)
-    {
-        text += Geometry(id, id, kTriangle);
-    }
-    return text;
-}
-
 std::string MorphInstanceNode(const std::string& url)
 {
     return "<node name=\"A\"><instance_controller url=\"" + url + "\"/></node>";

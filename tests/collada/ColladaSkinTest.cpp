@@ -311,7 +311,7 @@ TEST_F(ColladaSkin, TwoSkinnedMeshesEachGetTheirOwnController)
                               "</instance_controller></node><node name=\"B\"><instance_controller url=\"#b\">"
                               "<skeleton>#Root</skeleton></instance_controller></node>";
     const std::string geometries =
-        Geometry("tri", "Tri", kTrianglePositions + Triangles(1, VertexInput(), "0 1 2")) +
+        Geometry("tri", "Tri", kTriangle) +
         Geometry("square", "Square", square);
     const std::vector<Mesh> meshes = Load(Document(geometries, nodes, "Y_UP", controllers));
     ASSERT_EQ(meshes.size(), 2u);

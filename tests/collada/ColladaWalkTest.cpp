@@ -9,19 +9,6 @@ using namespace colladatest;
 
 namespace
 {
-const std::string kTriangle = kTrianglePositions + Triangles(1, VertexInput(), "0 1 2");
-
-// Geometries whose id and name are both the given word.
-std::string Geometries(const std::vector<std::string>& ids)
-{
-    std::string text;
-    for (const std::string& id : ids)
-    {
-        text += Geometry(id, id, kTriangle);
-    }
-    return text;
-}
-
 std::string ControllerInstance(const std::string& url, bool withSkeleton)
 {
     return "<instance_controller url=\"" + url + "\">" + (withSkeleton ? "<skeleton>#root</skeleton>" : "") +

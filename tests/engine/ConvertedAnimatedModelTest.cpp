@@ -54,15 +54,6 @@ const char* const kFace = R"(<?xml version="1.0" encoding="utf-8"?>
 </COLLADA>
 )";
 
-Matrix44 Translation(float x, float y, float z)
-{
-    Matrix44 m;
-    m.m[12] = x;
-    m.m[13] = y;
-    m.m[14] = z;
-    return m;
-}
-
 bool SamePositions(const std::vector<Vec3>& a, const std::vector<Vec3>& b)
 {
     if (a.size() != b.size())

@@ -25,15 +25,6 @@ struct SampleOffsets
     std::size_t endMarker;
 };
 
-Matrix44 Translation(float x, float y, float z)
-{
-    Matrix44 m;
-    m.m[12] = x;
-    m.m[13] = y;
-    m.m[14] = z;
-    return m;
-}
-
 // One skinned mesh "box" with three vertices, one triangle, two morph target
 // names, two joints and one animation, then the end marker.
 std::string SampleRecord(SampleOffsets& offsets)
