@@ -1,11 +1,13 @@
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Mesh.hpp"
 #include "ModelImpl.hpp"
 #include "RecordBuilder.hpp"
+#include "RecordReader.hpp"
 #include "TestSupport.hpp"
 
 namespace
@@ -18,9 +20,12 @@ struct SampleOffsets
     std::size_t triangleCount;
     std::size_t firstIndex;
     std::size_t jointNameCount;
+    std::size_t secondInfluence;
     std::size_t childCount;
     std::size_t animationCount;
     std::size_t keyTimeCount;
+    std::size_t interpolations;
+    std::size_t animationJoint;
     std::size_t operationLength;
     std::size_t endMarker;
 };
@@ -62,6 +67,10 @@ std::string SampleRecord(SampleOffsets& offsets)
     b.I16(2).I16(4).Text("root").I16(3).Text("arm");
     for (int i = 0; i < 3; ++i)
     {
+        if (i == 1)
+        {
+            offsets.secondInfluence = b.Offset();
+        }
         b.Floats({0, 1, 0, 0, 0.75f, 0.25f, 0, 0});
     }
     b.Matrix(Translation(1, 0, 0)).Matrix(Translation(0, 2, 0));
@@ -74,9 +83,11 @@ std::string SampleRecord(SampleOffsets& offsets)
     offsets.keyTimeCount = b.Offset();
     b.I16(2).Floats({0, 1});
     b.I16(2).Floats({0, 90});
+    offsets.interpolations = b.Offset();
     b.I16(2).U8(0).U8(1);
     b.I16(1).Floats({0.5f});
     b.I16(0);
+    offsets.animationJoint = b.Offset();
     b.I16(1);
     offsets.operationLength = b.Offset();
     b.I16(7).Text("rotateX");
@@ -94,8 +105,8 @@ std::string SampleRecord()
 
 Error::Enum ReadRecord(Mesh& mesh, const std::string& bytes)
 {
-    std::istringstream stream(bytes);
-    return ModelImpl::ReadMeshRecord(mesh, stream);
+    RecordReader reader(bytes.data(), bytes.size());
+    return ModelImpl::ReadMeshRecord(mesh, reader);
 }
 
 void Patch16(std::string& bytes, std::size_t offset, std::uint16_t value)
@@ -104,12 +115,66 @@ void Patch16(std::string& bytes, std::size_t offset, std::uint16_t value)
     bytes[offset + 1] = static_cast<char>(value >> 8);
 }
 
+// The bytes in a file of their own, open for reading from the start.
+std::FILE* FileOf(const std::string& bytes)
+{
+    std::FILE* file = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    return file;
+}
+
+template <typename T>
+std::string BytesOf(const std::vector<T>& values)
+{
+    return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+}
+
+void ExpectSameRecord(const Mesh& expected, const Mesh& actual)
+{
+    EXPECT_EQ(expected.Name(), actual.Name());
+    EXPECT_EQ(BytesOf(std::vector<Vec3>{expected.AABBMin(), expected.AABBMax()}),
+              BytesOf(std::vector<Vec3>{actual.AABBMin(), actual.AABBMax()}));
+    EXPECT_EQ(BytesOf(expected.Vertices()), BytesOf(actual.Vertices()));
+    EXPECT_EQ(BytesOf(expected.Faces()), BytesOf(actual.Faces()));
+    EXPECT_EQ(BytesOf(expected.FaceNormals()), BytesOf(actual.FaceNormals()));
+    EXPECT_EQ(expected.IsMorphTarget(), actual.IsMorphTarget());
+    EXPECT_EQ(expected.MorphTargetNames(), actual.MorphTargetNames());
+    EXPECT_EQ(expected.JointNames(), actual.JointNames());
+    EXPECT_EQ(BytesOf(expected.Influences()), BytesOf(actual.Influences()));
+    ASSERT_EQ(expected.Joints().size(), actual.Joints().size());
+    for (std::size_t j = 0; j < expected.Joints().size(); ++j)
+    {
+        const Mesh::Joint& e = expected.Joints()[j];
+        const Mesh::Joint& a = actual.Joints()[j];
+        EXPECT_EQ(BytesOf(std::vector<Matrix44>{e.invBindMatrix, e.transform}),
+                  BytesOf(std::vector<Matrix44>{a.invBindMatrix, a.transform}));
+        EXPECT_EQ(e.children, a.children);
+    }
+    ASSERT_EQ(expected.Animations().size(), actual.Animations().size());
+    for (std::size_t i = 0; i < expected.Animations().size(); ++i)
+    {
+        const Mesh::Animation& e = expected.Animations()[i];
+        const Mesh::Animation& a = actual.Animations()[i];
+        EXPECT_EQ(e.name, a.name);
+        EXPECT_EQ(e.keyTimes, a.keyTimes);
+        EXPECT_EQ(e.keyValues, a.keyValues);
+        EXPECT_EQ(e.interpolations, a.interpolations);
+        EXPECT_EQ(e.inTangents, a.inTangents);
+        EXPECT_EQ(e.outTangents, a.outTangents);
+        EXPECT_EQ(e.joint, a.joint);
+        EXPECT_EQ(e.operation, a.operation);
+    }
+}
+
 TEST(Mesh, ReadsAWholeRecordAndStopsAtTheEndMarker)
 {
     Mesh mesh;
-    std::istringstream stream(SampleRecord());
-    ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(mesh, stream));
-    EXPECT_EQ(100, stream.get());
+    const std::string record = SampleRecord();
+    RecordReader reader(record.data(), record.size());
+    ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(mesh, reader));
+    ASSERT_EQ(1u, reader.Remaining());
+    EXPECT_EQ(100, reader.ReadU8());
 
     EXPECT_EQ("box", mesh.Name());
     ExpectVec3Near(Vec3(-1, -2, -3), mesh.AABBMin(), 0);
@@ -171,17 +236,17 @@ TEST(Mesh, UnskinnedRecordsFollowOneAnother)
         b.U16(0).U16(0).U8(1).U8(0);
         b.U8(0).I16(0);
     }
-    std::istringstream stream(b.Bytes());
+    RecordReader reader(b.Bytes().data(), b.Bytes().size());
     Mesh first;
     Mesh second;
-    ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(first, stream));
-    ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(second, stream));
+    ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(first, reader));
+    ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(second, reader));
     EXPECT_EQ("a", first.Name());
     EXPECT_EQ("bc", second.Name());
     EXPECT_TRUE(second.IsMorphTarget());
     EXPECT_FALSE(second.IsMorphBaseMesh());
     EXPECT_TRUE(second.JointNames().empty());
-    EXPECT_EQ(std::istringstream::traits_type::eof(), stream.get());
+    EXPECT_EQ(0u, reader.Remaining());
 }
 
 // Every cut of a valid record is refused; under the sanitizers this also
@@ -225,6 +290,46 @@ TEST(Mesh, InconsistentCountsAreCorrupted)
         Patch16(record, offsets.*c.field, c.value);
         Mesh mesh;
         EXPECT_EQ(Error::CORRUPTED_DATA, ReadRecord(mesh, record)) << c.what;
+    }
+}
+
+// A file is read in large pieces into one buffer; read in pieces of every
+// size, down to one byte, it gives what reading from memory gives, and every
+// cut is refused, also when the file ends before the size it was opened with
+// (a file cut while it is read).
+TEST(Mesh, RecordsReadInPiecesOfAnySizeAreTheSame)
+{
+    SampleOffsets offsets;
+    const std::string record = SampleRecord(offsets);
+    Mesh fromMemory;
+    ASSERT_EQ(Error::NO_ERRORS, ReadRecord(fromMemory, record));
+    std::FILE* whole = FileOf(record);
+    for (std::size_t piece = 1; piece <= record.size(); ++piece)
+    {
+        std::rewind(whole);
+        RecordReader reader(whole, record.size(), piece);
+        Mesh mesh;
+        ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(mesh, reader)) << "pieces of " << piece;
+        ExpectSameRecord(fromMemory, mesh);
+        EXPECT_EQ(1u, reader.Remaining());
+        EXPECT_EQ(100, reader.ReadU8());
+    }
+    std::fclose(whole);
+    for (std::size_t piece : {1, 7, 64, 65})
+    {
+        for (std::size_t length = 0; length < offsets.endMarker; ++length)
+        {
+            std::FILE* file = FileOf(record.substr(0, length));
+            for (std::size_t claimed : {length, record.size()})
+            {
+                std::rewind(file);
+                RecordReader reader(file, claimed, piece);
+                Mesh mesh;
+                EXPECT_EQ(Error::CORRUPTED_DATA, ModelImpl::ReadMeshRecord(mesh, reader))
+                    << "pieces of " << piece << ", length " << length << " of " << claimed;
+            }
+            std::fclose(file);
+        }
     }
 }
 

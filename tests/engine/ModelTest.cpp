@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "FileWatcher.hpp"
@@ -108,6 +109,28 @@ TEST_F(ModelTest, UnreadableFilesAreReportedAndNotCached)
         // Not cached: the file is read again once it is whole.
         Write(c.name, ModelFileBytes({{"hull", PositionsOf(1), {}, {}}}));
         EXPECT_EQ(0, FileWatcher::Instance().TimesModelAdded(path));
+        EXPECT_EQ(1u, Load(path)->Meshes().size());
+    }
+}
+
+// A directory or a pipe is not a model file: it is not found, rather than
+// read (a pipe would keep the load waiting for a writer).
+TEST_F(ModelTest, WhatIsNotARegularFileIsNotFound)
+{
+    const std::string folder = (directory / "folder.trov").string();
+    const std::string pipe = (directory / "pipe.trov").string();
+    fs::create_directory(folder);
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    for (const std::string& path : {folder, pipe})
+    {
+        Log::Capture capture;
+        const auto model = Load(path, Error::FILE_NOT_FOUND);
+        EXPECT_EQ((std::vector<std::string>{Log::Format("MakeModel: %s not found!", {path})}), capture.Lines());
+        EXPECT_TRUE(model->Meshes().empty());
+        EXPECT_EQ(0, FileWatcher::Instance().TimesModelAdded(path));
+
+        fs::remove(path);
+        Write(fs::path(path).filename().string(), ModelFileBytes({{"hull", PositionsOf(1), {}, {}}}));
         EXPECT_EQ(1u, Load(path)->Meshes().size());
     }
 }
