@@ -9,6 +9,9 @@ using namespace ModelFileLayout;
 
 MaterialImpl* defaultMaterial = nullptr;
 
+// What the model file stores per interpolation byte: linear 0, Bezier 1.
+const std::uint8_t kLastInterpolation = 1;
+
 Vertex DecodeVertex(const std::uint8_t* bytes)
 {
     float f[16];
@@ -43,7 +46,19 @@ Influence DecodeInfluence(const std::uint8_t* bytes)
     return influence;
 }
 
-Mesh::Joint ReadJoint(RecordReader& reader)
+// A joint index of the skin weights names one of the mesh's joints, or is
+// one that the converters write without a joint behind it: 0 in the slots
+// of a vertex with fewer than four influences (and for a vertex without
+// any, weighted 1, also when the skin names no joints), and -1, which the
+// COLLADA skin weights use for the bind shape and the converters keep as
+// read.
+bool IsKnownJoint(float index, std::size_t jointCount)
+{
+    return index == 0 || index == -1 ||
+           (index > 0 && index < static_cast<float>(jointCount) && index == static_cast<float>(static_cast<int>(index)));
+}
+
+Mesh::Joint ReadJoint(RecordReader& reader, std::size_t jointCount)
 {
     Mesh::Joint joint;
     joint.invBindMatrix = reader.ReadMatrix();
@@ -52,11 +67,19 @@ Mesh::Joint ReadJoint(RecordReader& reader)
     for (unsigned short& child : joint.children)
     {
         child = reader.ReadU16();
+        // The writer gives a child that is not among the joints the index
+        // one past the last joint.
+        if (child > jointCount)
+        {
+            reader.Fail();
+        }
     }
     return joint;
 }
 
-Mesh::Animation ReadAnimation(RecordReader& reader)
+// The joint is a place among the mesh's joints; the converters write 0 when
+// the channel's target names none of them (and for every mesh without a skin).
+Mesh::Animation ReadAnimation(RecordReader& reader, std::size_t jointCount)
 {
     Mesh::Animation animation;
     animation.name = reader.ReadStringI16();
@@ -67,6 +90,17 @@ Mesh::Animation ReadAnimation(RecordReader& reader)
     animation.outTangents = reader.ReadFloatsI16();
     animation.joint = reader.ReadI16();
     animation.operation = reader.ReadStringI16();
+    for (std::uint8_t interpolation : animation.interpolations)
+    {
+        if (interpolation > kLastInterpolation)
+        {
+            reader.Fail();
+        }
+    }
+    if (animation.joint < 0 || (animation.joint > 0 && static_cast<std::size_t>(animation.joint) >= jointCount))
+    {
+        reader.Fail();
+    }
     return animation;
 }
 }
@@ -136,17 +170,25 @@ Error::Enum Mesh::ReadSkin(RecordReader& reader)
     {
         jointName = reader.ReadStringI16();
     }
+    const std::size_t jointCount = own.jointNames.size();
 
     own.influences.resize(reader.Checked(own.vertices.size(), kInfluenceBytes));
     for (Influence& influence : own.influences)
     {
         influence = DecodeInfluence(reader.Next(kInfluenceBytes));
+        for (float joint : influence.joints)
+        {
+            if (!IsKnownJoint(joint, jointCount))
+            {
+                reader.Fail();
+            }
+        }
     }
 
-    own.joints.resize(reader.Checked(own.jointNames.size(), kJointRecordBytes));
+    own.joints.resize(reader.Checked(jointCount, kJointRecordBytes));
     for (Joint& joint : own.joints)
     {
-        joint = ReadJoint(reader);
+        joint = ReadJoint(reader, jointCount);
     }
     return reader.Result();
 }
@@ -154,10 +196,11 @@ Error::Enum Mesh::ReadSkin(RecordReader& reader)
 Error::Enum Mesh::ReadAnimations(RecordReader& reader)
 {
     RecordData& own = OwnData();
+    const std::size_t jointCount = own.jointNames.size();
     own.animations.resize(reader.CountI16(kAnimationBytes));
     for (Animation& animation : own.animations)
     {
-        animation = ReadAnimation(reader);
+        animation = ReadAnimation(reader, jointCount);
     }
     return reader.Result();
 }

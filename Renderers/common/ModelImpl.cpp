@@ -246,9 +246,9 @@ Error::Enum ModelImpl::ReadMeshes(RecordReader& reader)
             base = &mesh;
         }
     }
-    if (base != nullptr)
+    if (base != nullptr && !PairMorphTargets(*base))
     {
-        PairMorphTargets(*base);
+        return Error::CORRUPTED_DATA;
     }
     for (Mesh& mesh : m->meshes)
     {
@@ -258,8 +258,9 @@ Error::Enum ModelImpl::ReadMeshes(RecordReader& reader)
 }
 
 // The first match fills the first slot; every later one, of any listed name,
-// replaces the second.
-void ModelImpl::PairMorphTargets(Mesh& base)
+// replaces the second. False for a target with fewer vertices than the base,
+// whose positions would not reach every vertex of the base.
+bool ModelImpl::PairMorphTargets(Mesh& base)
 {
     bool firstSlotTaken = false;
     for (const std::string& name : base.MorphTargetNames())
@@ -269,6 +270,10 @@ void ModelImpl::PairMorphTargets(Mesh& base)
             if (mesh.Name() != name)
             {
                 continue;
+            }
+            if (mesh.Vertices().size() < base.Vertices().size())
+            {
+                return false;
             }
             if (!firstSlotTaken)
             {
@@ -281,6 +286,7 @@ void ModelImpl::PairMorphTargets(Mesh& base)
             }
         }
     }
+    return true;
 }
 
 void ModelImpl::Reload(const std::string& path)

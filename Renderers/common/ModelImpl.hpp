@@ -46,7 +46,8 @@ private:
     // The tag, the header and the mesh records.
     Error::Enum ReadRecords(RecordReader& reader, const std::string& path);
     Error::Enum ReadMeshes(RecordReader& reader);
-    void PairMorphTargets(Mesh& base);
+    // False for a target with fewer vertices than the base.
+    bool PairMorphTargets(Mesh& base);
     void DeinitMeshes();
 
     struct Impl;

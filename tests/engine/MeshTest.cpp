@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,14 @@ void Patch16(std::string& bytes, std::size_t offset, std::uint16_t value)
 {
     bytes[offset] = static_cast<char>(value & 0xff);
     bytes[offset + 1] = static_cast<char>(value >> 8);
+}
+
+void PatchFloat(std::string& bytes, std::size_t offset, float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    Patch16(bytes, offset, static_cast<std::uint16_t>(bits & 0xffff));
+    Patch16(bytes, offset + 2, static_cast<std::uint16_t>(bits >> 16));
 }
 
 // The bytes in a file of their own, open for reading from the start.
@@ -330,6 +339,90 @@ TEST(Mesh, RecordsReadInPiecesOfAnySizeAreTheSame)
             }
             std::fclose(file);
         }
+    }
+}
+
+// References that point nowhere are refused once, at load, so that a drawing
+// backend never indexes past the mesh's joints or interpolations. The sample
+// names two joints.
+TEST(Mesh, ReferencesThatPointNowhereAreCorrupted)
+{
+    enum class Width
+    {
+        U8,
+        U16,
+        F32
+    };
+    struct Case
+    {
+        const char* what;
+        std::size_t SampleOffsets::*field;
+        std::size_t skip;  // bytes from the field to the value
+        Width width;
+        float value;
+        Error::Enum result;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"skin weight joint past the joints", &SampleOffsets::secondInfluence, 4, Width::F32, 2, Error::CORRUPTED_DATA},
+        {"skin weight joint far past them", &SampleOffsets::secondInfluence, 12, Width::F32, 1e9f, Error::CORRUPTED_DATA},
+        {"negative skin weight joint", &SampleOffsets::secondInfluence, 0, Width::F32, -2, Error::CORRUPTED_DATA},
+        {"fractional skin weight joint", &SampleOffsets::secondInfluence, 4, Width::F32, 0.5f, Error::CORRUPTED_DATA},
+        {"NaN skin weight joint", &SampleOffsets::secondInfluence, 0, Width::F32, nan, Error::CORRUPTED_DATA},
+        {"child past the joints", &SampleOffsets::childCount, 2, Width::U16, 3, Error::CORRUPTED_DATA},
+        {"animation joint past the joints", &SampleOffsets::animationJoint, 0, Width::U16, 2, Error::CORRUPTED_DATA},
+        {"negative animation joint", &SampleOffsets::animationJoint, 0, Width::U16, 0xffff, Error::CORRUPTED_DATA},
+        {"interpolation that names none", &SampleOffsets::interpolations, 3, Width::U8, 2, Error::CORRUPTED_DATA},
+        // What the converters write.
+        {"skin weight joint -1, the bind shape", &SampleOffsets::secondInfluence, 0, Width::F32, -1, Error::NO_ERRORS},
+        {"child not among the joints", &SampleOffsets::childCount, 2, Width::U16, 2, Error::NO_ERRORS},
+        {"animation of no joint of the mesh", &SampleOffsets::animationJoint, 0, Width::U16, 0, Error::NO_ERRORS},
+    };
+    for (const Case& c : cases)
+    {
+        SampleOffsets offsets;
+        std::string record = SampleRecord(offsets);
+        const std::size_t at = offsets.*c.field + c.skip;
+        switch (c.width)
+        {
+        case Width::U8:
+            record[at] = static_cast<char>(c.value);
+            break;
+        case Width::U16:
+            Patch16(record, at, static_cast<std::uint16_t>(c.value));
+            break;
+        case Width::F32:
+            PatchFloat(record, at, c.value);
+            break;
+        }
+        Mesh mesh;
+        EXPECT_EQ(c.result, ReadRecord(mesh, record)) << c.what;
+    }
+}
+
+// Joint 0 stands in every influence slot without an influence, weighted 1
+// for a vertex without any, also in a skin that names no joints; and the
+// animations of a mesh without a skin all name joint 0.
+TEST(Mesh, JointZeroNeedsNoJoint)
+{
+    const auto record = [](std::uint8_t skinFlag, std::int16_t animationJoint) {
+        RecordBuilder b;
+        b.Floats({0, 0, 0, 1, 1, 1}).U16(1).Text("m").U16(1);
+        b.Floats({0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1});
+        b.U16(0).U8(0).U8(0).U8(skinFlag);
+        if (skinFlag == 1)
+        {
+            b.I16(0).Floats({0, 0, 0, 0, 1, 0, 0, 0});
+        }
+        b.I16(1).I16(1).Text("a").I16(0).I16(0).I16(0).I16(0).I16(0).I16(animationJoint).I16(0);
+        return b.Bytes();
+    };
+    for (std::uint8_t skinFlag : {0, 1})
+    {
+        Mesh kept;
+        EXPECT_EQ(Error::NO_ERRORS, ReadRecord(kept, record(skinFlag, 0))) << "skin flag " << int(skinFlag);
+        Mesh refused;
+        EXPECT_EQ(Error::CORRUPTED_DATA, ReadRecord(refused, record(skinFlag, 1))) << "skin flag " << int(skinFlag);
     }
 }
 

@@ -199,6 +199,36 @@ TEST_F(ModelTest, MorphTargetsArePairedWithTheLastBaseMesh)
     }
 }
 
+// A target gives its positions to the base mesh's vertices one by one: a
+// target with fewer vertices than the base would leave some without one.
+TEST_F(ModelTest, MorphTargetsWithFewerVerticesThanTheBaseAreCorrupted)
+{
+    const std::vector<Vec3> one = {Vec3(1, 0, 0)};
+    const std::vector<Vec3> three = {Vec3(1, 0, 0), Vec3(1, 1, 0), Vec3(1, 2, 0)};
+    struct Case
+    {
+        const char* name;
+        std::vector<MeshSpec> meshes;
+        Error::Enum result;
+    };
+    const Case cases[] = {
+        {"short.trov",
+         {{"face", PositionsOf(9), {"A"}, {}}, {"A", one, {}, {}, true}},
+         Error::CORRUPTED_DATA},
+        {"short-second.trov",
+         {{"face", PositionsOf(9), {"A", "B"}, {}}, {"A", PositionsOf(1), {}, {}, true}, {"B", one, {}, {}, true}},
+         Error::CORRUPTED_DATA},
+        {"long.trov", {{"face", PositionsOf(9), {"A"}, {}}, {"A", three, {}, {}, true}}, Error::NO_ERRORS},
+        {"unpaired.trov", {{"face", PositionsOf(9), {"A"}, {}}, {"B", one, {}, {}, true}}, Error::NO_ERRORS},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = Write(c.name, ModelFileBytes(c.meshes));
+        const auto model = Load(path, c.result);
+        EXPECT_EQ(c.result == Error::NO_ERRORS ? 1 : 0, FileWatcher::Instance().TimesModelAdded(path)) << c.name;
+    }
+}
+
 TEST_F(ModelTest, MaterialsGoToMeshesByName)
 {
     const auto model = Load(Write("named.trov", ModelFileBytes({{"hull", PositionsOf(1), {}, {}},
