@@ -13,38 +13,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
 
+#include "InputDir.hpp"
 #include "ModelFileBytes.hpp"
 #include "ModelImpl.hpp"
 
 namespace
 {
-// The directory the inputs are written to, removed when the fuzzer ends.
-struct InputDir
-{
-    InputDir()
-    {
-        char pattern[] = "/tmp/trov-model-fuzz-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
-        {
-            std::abort();
-        }
-        path = pattern;
-        input = path + "/input.trov";
-    }
-    ~InputDir()
-    {
-        unlink(input.c_str());
-        rmdir(path.c_str());
-    }
-
-    std::string path;
-    std::string input;
-};
-
 void Write(const std::string& path, const void* data, std::size_t size)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -59,18 +38,16 @@ const ModelImpl& OneMeshModel(const InputDir& dir)
 {
     static const ModelImpl model = [&] {
         const std::string bytes = ModelFileBytes({{"mesh", {Vec3(0, 0, 0)}, {}, {}}});
-        const std::string path = dir.path + "/one-mesh.trov";
+        const std::string path = dir.File("one-mesh.trov");
         Write(path, bytes.data(), bytes.size());
         Error::Enum error = Error::count;
-        ModelImpl* created = static_cast<ModelImpl*>(CreateModel(path, &error));
+        const std::unique_ptr<Model> created(CreateModel(path, &error));
         unlink(path.c_str());
         if (error != Error::NO_ERRORS)
         {
             std::abort();
         }
-        const ModelImpl copy(*created);
-        delete created;
-        return copy;
+        return ModelImpl(static_cast<const ModelImpl&>(*created));
     }();
     return model;
 }
@@ -79,9 +56,10 @@ const ModelImpl& OneMeshModel(const InputDir& dir)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const InputDir dir;
-    Write(dir.input, data, size);
+    static const std::string path = dir.File("input.trov");
+    Write(path, data, size);
     ModelImpl model(OneMeshModel(dir));
-    const Error::Enum error = model.LoadFromFile(dir.input);
+    const Error::Enum error = model.LoadFromFile(path);
     if (error != Error::NO_ERRORS && error != Error::CORRUPTED_DATA)
     {
         std::fprintf(stderr, "a model file that was written loads with result %d\n", static_cast<int>(error));
