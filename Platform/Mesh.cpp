@@ -138,7 +138,7 @@ Error::Enum Mesh::ReadGeometry(RecordReader& reader)
     own.faces.resize(reader.CountU16(kTriangleBytes));
     for (Face& face : own.faces)
     {
-        const std::uint8_t* indices = reader.Next(6);
+        const std::uint8_t* indices = reader.Next(kTriangleIndexBytes);
         face.a = LittleEndian::U16At(indices);
         face.b = LittleEndian::U16At(indices + 2);
         face.c = LittleEndian::U16At(indices + 4);

@@ -23,17 +23,16 @@
 #include "Matrix.hpp"
 #include "Vec3.hpp"
 
-// The widths of the model file's records that the reader checks counts
-// against: a count is taken only when that many of its smallest records
-// still fit in the bytes that remain.
+// The widths of the model file's fields and records as the engine reads
+// them: a count is taken only when that many of its smallest records still
+// fit in the bytes that remain.
 namespace ModelFileLayout
 {
 const std::size_t kTagBytes = 2;
-// The file box and the mesh count that follow the tag.
-const std::size_t kHeaderFieldBytes = 6 * 4 + 2;
 const std::size_t kVertexBytes = 64;
-// Three indices, and the face normal that each triangle has further on.
-const std::size_t kTriangleBytes = 3 * 2 + 3 * 4;
+const std::size_t kTriangleIndexBytes = 3 * 2;
+// The indices, and the face normal that each triangle has further on.
+const std::size_t kTriangleBytes = kTriangleIndexBytes + 3 * 4;
 const std::size_t kInfluenceBytes = 8 * 4;
 const std::size_t kMatrixBytes = 16 * 4;
 // Two matrices and a child count.
@@ -64,7 +63,7 @@ public:
     // CORRUPTED_DATA after a failure.
     Error::Enum Result() const;
     bool Failed() const { return failed; }
-    // For a reference that points nowhere: the record is refused.
+    // Refuses what was read: a wrong tag, a reference that points nowhere.
     void Fail() { failed = true; }
     // Bytes not read yet.
     std::size_t Remaining() const { return static_cast<std::size_t>(end - at) + unread; }
