@@ -1,189 +1,64 @@
 #include "Mesh.hpp"
 
-#include <cstring>
-
 #include "LittleEndian.hpp"
+#include "RecordReader.hpp"
 
 namespace
 {
+using namespace ModelFileLayout;
+
 MaterialImpl* defaultMaterial = nullptr;
 
-// Bytes of the smallest record that each count stands for.
-const std::size_t kVertexBytes = 64;
-const std::size_t kTriangleBytes = 3 * 2 + 3 * 4;
-const std::size_t kInfluenceBytes = 8 * 4;
-const std::size_t kJointRecordBytes = 2 * 16 * 4 + 2;
-// Eight empty fields of two bytes each.
-const std::size_t kAnimationBytes = 8 * 2;
+// What the model file stores per interpolation byte: linear 0, Bezier 1.
+const std::uint8_t kLastInterpolation = 1;
 
-// Reads the little-endian fields of a mesh record. After the first failure
-// (too few bytes, a negative count, a count beyond the bytes that remain)
-// every read yields zero, so nothing is ever sized by a count that failed.
-class RecordReader
+Vertex DecodeVertex(const std::uint8_t* bytes)
 {
-public:
-    explicit RecordReader(std::istringstream& aStream) : stream(aStream) {}
-
-    Error::Enum Result() const { return failed ? Error::CORRUPTED_DATA : Error::NO_ERRORS; }
-    void Fail() { failed = true; }
-
-    std::uint8_t ReadU8()
+    float f[16];
+    for (float& value : f)
     {
-        std::uint8_t bytes[1] = {0};
-        ReadBytes(bytes, sizeof(bytes));
-        return bytes[0];
+        value = LittleEndian::FloatAt(bytes);
+        bytes += 4;
     }
-
-    std::uint16_t ReadU16()
-    {
-        std::uint8_t bytes[2] = {0, 0};
-        ReadBytes(bytes, sizeof(bytes));
-        return LittleEndian::U16At(bytes);
-    }
-
-    std::int16_t ReadI16() { return static_cast<std::int16_t>(ReadU16()); }
-
-    // A signed 16-bit count or length; a negative one is a failure.
-    std::size_t ReadSizeI16()
-    {
-        const std::int16_t size = ReadI16();
-        if (size < 0)
-        {
-            Fail();
-            return 0;
-        }
-        return static_cast<std::size_t>(size);
-    }
-
-    float ReadFloat()
-    {
-        std::uint8_t bytes[4] = {0, 0, 0, 0};
-        ReadBytes(bytes, sizeof(bytes));
-        return LittleEndian::FloatAt(bytes);
-    }
-
-    Vec3 ReadVec3()
-    {
-        const float x = ReadFloat();
-        const float y = ReadFloat();
-        const float z = ReadFloat();
-        return Vec3(x, y, z);
-    }
-
-    Vec4 ReadVec4()
-    {
-        const float x = ReadFloat();
-        const float y = ReadFloat();
-        const float z = ReadFloat();
-        const float w = ReadFloat();
-        return Vec4(x, y, z, w);
-    }
-
-    Matrix44 ReadMatrix()
-    {
-        Matrix44 matrix;
-        for (float& element : matrix.m)
-        {
-            element = ReadFloat();
-        }
-        return matrix;
-    }
-
-    // The count itself when that many elements of elementBytes each can
-    // still follow, else a failure and 0.
-    std::size_t Checked(std::size_t count, std::size_t elementBytes)
-    {
-        if (failed || count > Remaining() / elementBytes)
-        {
-            Fail();
-            return 0;
-        }
-        return count;
-    }
-
-    std::size_t CountU8(std::size_t elementBytes) { return Checked(ReadU8(), elementBytes); }
-    std::size_t CountU16(std::size_t elementBytes) { return Checked(ReadU16(), elementBytes); }
-    std::size_t CountI16(std::size_t elementBytes) { return Checked(ReadSizeI16(), elementBytes); }
-
-    std::string ReadString(std::size_t length)
-    {
-        std::string text(Checked(length, 1), '\0');
-        ReadBytes(text.data(), text.size());
-        return text;
-    }
-
-    std::string ReadStringU8() { return ReadString(ReadU8()); }
-    std::string ReadStringU16() { return ReadString(ReadU16()); }
-    std::string ReadStringI16() { return ReadString(ReadSizeI16()); }
-
-    std::vector<float> ReadFloatsI16()
-    {
-        std::vector<float> values(CountI16(4));
-        for (float& value : values)
-        {
-            value = ReadFloat();
-        }
-        return values;
-    }
-
-    std::vector<std::uint8_t> ReadBytesI16()
-    {
-        std::vector<std::uint8_t> values(CountI16(1));
-        ReadBytes(values.data(), values.size());
-        return values;
-    }
-
-private:
-    std::size_t Remaining() const
-    {
-        const std::streamsize available = stream.rdbuf()->in_avail();
-        return available > 0 ? static_cast<std::size_t>(available) : 0;
-    }
-
-    void ReadBytes(void* out, std::size_t count)
-    {
-        if (failed || count == 0)
-        {
-            return;
-        }
-        if (!stream.read(static_cast<char*>(out), static_cast<std::streamsize>(count)))
-        {
-            std::memset(out, 0, count);
-            Fail();
-        }
-    }
-
-    std::istringstream& stream;
-    bool failed = false;
-};
-
-Vertex ReadVertex(RecordReader& reader)
-{
     Vertex vertex;
-    vertex.position = reader.ReadVec3();
-    vertex.u = reader.ReadFloat();
-    vertex.v = reader.ReadFloat();
-    vertex.normal = reader.ReadVec3();
-    vertex.tangent = reader.ReadVec4();
-    vertex.color = reader.ReadVec4();
+    vertex.position = Vec3(f[0], f[1], f[2]);
+    vertex.u = f[3];
+    vertex.v = f[4];
+    vertex.normal = Vec3(f[5], f[6], f[7]);
+    vertex.tangent = Vec4(f[8], f[9], f[10], f[11]);
+    vertex.color = Vec4(f[12], f[13], f[14], f[15]);
     return vertex;
 }
 
-Influence ReadInfluence(RecordReader& reader)
+Influence DecodeInfluence(const std::uint8_t* bytes)
 {
     Influence influence;
     for (float& joint : influence.joints)
     {
-        joint = reader.ReadFloat();
+        joint = LittleEndian::FloatAt(bytes);
+        bytes += 4;
     }
     for (float& weight : influence.weights)
     {
-        weight = reader.ReadFloat();
+        weight = LittleEndian::FloatAt(bytes);
+        bytes += 4;
     }
     return influence;
 }
 
-Mesh::Joint ReadJoint(RecordReader& reader)
+// A joint index of the skin weights names one of the mesh's joints, or is
+// one that the converters write without a joint behind it: 0 in the slots
+// of a vertex with fewer than four influences (and for a vertex without
+// any, weighted 1, also when the skin names no joints), and -1, which the
+// COLLADA skin weights use for the bind shape and the converters keep as
+// read.
+bool IsKnownJoint(float index, std::size_t jointCount)
+{
+    return index == 0 || index == -1 ||
+           (index > 0 && index < static_cast<float>(jointCount) && index == static_cast<float>(static_cast<int>(index)));
+}
+
+Mesh::Joint ReadJoint(RecordReader& reader, std::size_t jointCount)
 {
     Mesh::Joint joint;
     joint.invBindMatrix = reader.ReadMatrix();
@@ -192,11 +67,19 @@ Mesh::Joint ReadJoint(RecordReader& reader)
     for (unsigned short& child : joint.children)
     {
         child = reader.ReadU16();
+        // The writer gives a child that is not among the joints the index
+        // one past the last joint.
+        if (child > jointCount)
+        {
+            reader.Fail();
+        }
     }
     return joint;
 }
 
-Mesh::Animation ReadAnimation(RecordReader& reader)
+// The joint is a place among the mesh's joints; the converters write 0 when
+// the channel's target names none of them (and for every mesh without a skin).
+Mesh::Animation ReadAnimation(RecordReader& reader, std::size_t jointCount)
 {
     Mesh::Animation animation;
     animation.name = reader.ReadStringI16();
@@ -207,79 +90,117 @@ Mesh::Animation ReadAnimation(RecordReader& reader)
     animation.outTangents = reader.ReadFloatsI16();
     animation.joint = reader.ReadI16();
     animation.operation = reader.ReadStringI16();
-    return animation;
-}
-}
-
-Error::Enum Mesh::ReadGeometry(std::istringstream& stream)
-{
-    RecordReader reader(stream);
-    aabbMin = reader.ReadVec3();
-    aabbMax = reader.ReadVec3();
-    name = reader.ReadStringU16();
-
-    vertices.resize(reader.CountU16(kVertexBytes));
-    for (Vertex& vertex : vertices)
+    for (std::uint8_t interpolation : animation.interpolations)
     {
-        vertex = ReadVertex(reader);
-    }
-
-    faces.resize(reader.CountU16(kTriangleBytes));
-    for (Face& face : faces)
-    {
-        face.a = reader.ReadU16();
-        face.b = reader.ReadU16();
-        face.c = reader.ReadU16();
-        if (face.a >= vertices.size() || face.b >= vertices.size() || face.c >= vertices.size())
+        if (interpolation > kLastInterpolation)
         {
             reader.Fail();
         }
     }
-    faceNormals.resize(faces.size());
-    for (Vec3& normal : faceNormals)
+    if (animation.joint < 0 || (animation.joint > 0 && static_cast<std::size_t>(animation.joint) >= jointCount))
+    {
+        reader.Fail();
+    }
+    return animation;
+}
+}
+
+const Mesh::RecordData& Mesh::NoData()
+{
+    static const RecordData none;
+    return none;
+}
+
+Mesh::RecordData& Mesh::OwnData()
+{
+    if (data == nullptr || data.use_count() > 1)
+    {
+        data = std::make_shared<RecordData>(Data());
+    }
+    return *data;
+}
+
+Error::Enum Mesh::ReadGeometry(RecordReader& reader)
+{
+    RecordData& own = OwnData();
+    aabbMin = reader.ReadVec3();
+    aabbMax = reader.ReadVec3();
+    own.name = reader.ReadStringU16();
+
+    const std::size_t vertexCount = reader.CountU16(kVertexBytes);
+    own.vertices.clear();
+    own.vertices.reserve(vertexCount);
+    for (std::size_t i = 0; i < vertexCount; ++i)
+    {
+        own.vertices.push_back(DecodeVertex(reader.Next(kVertexBytes)));
+    }
+
+    own.faces.resize(reader.CountU16(kTriangleBytes));
+    for (Face& face : own.faces)
+    {
+        const std::uint8_t* indices = reader.Next(kTriangleIndexBytes);
+        face.a = LittleEndian::U16At(indices);
+        face.b = LittleEndian::U16At(indices + 2);
+        face.c = LittleEndian::U16At(indices + 4);
+        if (face.a >= vertexCount || face.b >= vertexCount || face.c >= vertexCount)
+        {
+            reader.Fail();
+        }
+    }
+    own.faceNormals.resize(own.faces.size());
+    for (Vec3& normal : own.faceNormals)
     {
         normal = reader.ReadVec3();
     }
 
     morphTarget = reader.ReadU8() == 1;
-    morphTargetNames.resize(reader.CountU8(1));
-    for (std::string& targetName : morphTargetNames)
+    own.morphTargetNames.resize(reader.CountU8(1));
+    for (std::string& targetName : own.morphTargetNames)
     {
         targetName = reader.ReadStringU8();
     }
     return reader.Result();
 }
 
-Error::Enum Mesh::ReadSkin(std::istringstream& stream)
+Error::Enum Mesh::ReadSkin(RecordReader& reader)
 {
-    RecordReader reader(stream);
-    jointNames.resize(reader.CountI16(2));
-    for (std::string& jointName : jointNames)
+    RecordData& own = OwnData();
+    own.jointNames.resize(reader.CountI16(2));
+    for (std::string& jointName : own.jointNames)
     {
         jointName = reader.ReadStringI16();
     }
+    const std::size_t jointCount = own.jointNames.size();
 
-    influences.resize(reader.Checked(vertices.size(), kInfluenceBytes));
-    for (Influence& influence : influences)
+    own.influences.resize(reader.Checked(own.vertices.size(), kInfluenceBytes));
+    for (Influence& influence : own.influences)
     {
-        influence = ReadInfluence(reader);
+        influence = DecodeInfluence(reader.Next(kInfluenceBytes));
+        for (float joint : influence.joints)
+        {
+            if (!IsKnownJoint(joint, jointCount))
+            {
+                reader.Fail();
+            }
+        }
     }
 
-    joints.resize(reader.Checked(jointNames.size(), kJointRecordBytes));
-    for (Joint& joint : joints)
+    own.joints.resize(reader.Checked(jointCount, kJointRecordBytes));
+    for (Joint& joint : own.joints)
     {
-        joint = ReadJoint(reader);
+        joint = ReadJoint(reader, jointCount);
     }
     return reader.Result();
 }
 
-Error::Enum Mesh::ReadAnimations(std::istringstream& stream)
+Error::Enum Mesh::ReadAnimations(RecordReader& reader)
 {
-    RecordReader reader(stream);
-    animations.resize(reader.CountI16(kAnimationBytes));
-    for (Animation& animation : animations)
+    RecordData& own = OwnData();
+    const std::size_t jointCount = own.jointNames.size();
+    own.animations.resize(reader.CountI16(kAnimationBytes));
+    for (Animation& animation : own.animations)
     {
-        animation = ReadAnimation(reader);
+        animation = ReadAnimation(reader, jointCount);
     }
     return reader.Result();
 }
@@ -287,8 +208,8 @@ Error::Enum Mesh::ReadAnimations(std::istringstream& stream)
 std::vector<Vec3> Mesh::GetVertexPositions() const
 {
     std::vector<Vec3> positions;
-    positions.reserve(vertices.size());
-    for (const Vertex& vertex : vertices)
+    positions.reserve(Vertices().size());
+    for (const Vertex& vertex : Vertices())
     {
         positions.push_back(vertex.position);
     }
@@ -299,11 +220,11 @@ void Mesh::GenerateVertexBuffer()
 {
     if (morphPositions1.empty())
     {
-        vertexBuffer.Generate(faces, vertices, influences);
+        vertexBuffer.Generate(Faces(), Vertices(), Influences());
     }
     else
     {
-        vertexBuffer.Generate(faces, vertices, morphPositions1, morphPositions2);
+        vertexBuffer.Generate(Faces(), Vertices(), morphPositions1, morphPositions2);
     }
 }
 

@@ -2,7 +2,7 @@
 #define TROVANE_MESH_HPP
 
 #include <cstdint>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,7 @@
 class LightImpl;
 class MaterialImpl;
 class ModelImpl;
+class RecordReader;
 
 // One triangle: three indices into its mesh's vertices.
 struct Face
@@ -45,7 +46,10 @@ struct Influence
 
 // One mesh of a loaded model, read from a mesh record of a model file. Any
 // record that is short or inconsistent is refused with CORRUPTED_DATA before
-// anything is sized by its counts.
+// anything is sized by its counts, and so is every reference within it that
+// points nowhere and that no converter writes. What the record holds is read
+// once and shared by the copies of the mesh: a model copied from the cache
+// copies none of it.
 class Mesh
 {
 public:
@@ -69,29 +73,29 @@ public:
         std::string operation;
     };
 
-    // From the box through the morph target names; leaves the stream at the
+    // From the box through the morph target names; leaves the reader at the
     // skin flag.
-    Error::Enum ReadGeometry(std::istringstream& stream);
+    Error::Enum ReadGeometry(RecordReader& reader);
     // Joint names, one influence per vertex read so far, joint records.
-    Error::Enum ReadSkin(std::istringstream& stream);
-    // Leaves the stream at the next mesh record or the end marker.
-    Error::Enum ReadAnimations(std::istringstream& stream);
+    Error::Enum ReadSkin(RecordReader& reader);
+    // Leaves the reader at the next mesh record or the end marker.
+    Error::Enum ReadAnimations(RecordReader& reader);
 
-    const std::string& Name() const { return name; }
-    const std::vector<std::string>& JointNames() const { return jointNames; }
-    const std::vector<std::string>& MorphTargetNames() const { return morphTargetNames; }
-    bool IsMorphBaseMesh() const { return !morphTargetNames.empty(); }
+    const std::string& Name() const { return Data().name; }
+    const std::vector<std::string>& JointNames() const { return Data().jointNames; }
+    const std::vector<std::string>& MorphTargetNames() const { return Data().morphTargetNames; }
+    bool IsMorphBaseMesh() const { return !Data().morphTargetNames.empty(); }
     bool IsMorphTarget() const { return morphTarget; }
     std::vector<Vec3> GetVertexPositions() const;
     const Vec3& AABBMin() const { return aabbMin; }
     const Vec3& AABBMax() const { return aabbMax; }
 
-    const std::vector<Vertex>& Vertices() const { return vertices; }
-    const std::vector<Face>& Faces() const { return faces; }
-    const std::vector<Vec3>& FaceNormals() const { return faceNormals; }
-    const std::vector<Influence>& Influences() const { return influences; }
-    const std::vector<Joint>& Joints() const { return joints; }
-    const std::vector<Animation>& Animations() const { return animations; }
+    const std::vector<Vertex>& Vertices() const { return Data().vertices; }
+    const std::vector<Face>& Faces() const { return Data().faces; }
+    const std::vector<Vec3>& FaceNormals() const { return Data().faceNormals; }
+    const std::vector<Influence>& Influences() const { return Data().influences; }
+    const std::vector<Joint>& Joints() const { return Data().joints; }
+    const std::vector<Animation>& Animations() const { return Data().animations; }
 
     void SetMorphPositions1(const std::vector<Vec3>& positions) { morphPositions1 = positions; }
     void SetMorphPositions2(const std::vector<Vec3>& positions) { morphPositions2 = positions; }
@@ -123,19 +127,32 @@ public:
     const std::vector<LightImpl*>& Lights() const { return lights; }
 
 private:
+    // The record's lists; the box and the morph target flag, which culling
+    // reads, are kept in the mesh itself.
+    struct RecordData
+    {
+        std::string name;
+        std::vector<Vertex> vertices;
+        std::vector<Face> faces;
+        std::vector<Vec3> faceNormals;
+        std::vector<std::string> morphTargetNames;
+
+        std::vector<std::string> jointNames;
+        std::vector<Influence> influences;
+        std::vector<Joint> joints;
+        std::vector<Animation> animations;
+    };
+
+    // Empty lists for a mesh that has read no record.
+    const RecordData& Data() const { return data ? *data : NoData(); }
+    static const RecordData& NoData();
+    // This mesh's own lists, to read into: copied first when a copy shares them.
+    RecordData& OwnData();
+
     Vec3 aabbMin;
     Vec3 aabbMax;
-    std::string name;
-    std::vector<Vertex> vertices;
-    std::vector<Face> faces;
-    std::vector<Vec3> faceNormals;
     bool morphTarget = false;
-    std::vector<std::string> morphTargetNames;
-
-    std::vector<std::string> jointNames;
-    std::vector<Influence> influences;
-    std::vector<Joint> joints;
-    std::vector<Animation> animations;
+    std::shared_ptr<RecordData> data;
 
     std::vector<Vec3> morphPositions1;
     std::vector<Vec3> morphPositions2;

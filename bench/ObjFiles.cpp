@@ -126,6 +126,7 @@ BenchFile Grid(const std::string& dir, const std::string& name, bool normals)
     GridFaces(obj, "g", "", 1, normals);
     return obj.Write(dir, name);
 }
+}
 
 BenchFile ManyGrids(const std::string& dir, const std::string& name, int grids)
 {
@@ -138,6 +139,8 @@ BenchFile ManyGrids(const std::string& dir, const std::string& name, int grids)
     return obj.Write(dir, name);
 }
 
+namespace
+{
 // Every triangle has a normal of its own, so no corner shares a vertex with
 // another: the most vertices the grid can give.
 BenchFile FacetedGrid(const std::string& dir)

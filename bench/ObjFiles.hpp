@@ -18,6 +18,10 @@ struct BenchFile
     size_t bytes = 0;
 };
 
+// The file of `grids` grids side by side, each its own object ("o") split
+// into bands of 64 rows: 4 meshes per grid.
+BenchFile ManyGrids(const std::string& dir, const std::string& name, int grids);
+
 // Writes every benchmark file into dir.
 std::vector<BenchFile> WriteBenchFiles(const std::string& dir);
 

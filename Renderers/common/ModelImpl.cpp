@@ -1,18 +1,19 @@
 #include "ModelImpl.hpp"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
 #include <list>
 #include <map>
-#include <sstream>
+#include <system_error>
 
 #include "FileWatcher.hpp"
-#include "LittleEndian.hpp"
 #include "Log.hpp"
 #include "MaterialImpl.hpp"
 #include "Mesh.hpp"
 #include "Platform.hpp"
+#include "RecordReader.hpp"
 
 struct ModelImpl::Impl
 {
@@ -34,12 +35,7 @@ std::map<std::string, ModelImpl> sPathToModelCache;
 
 namespace
 {
-const std::size_t kTagBytes = 2;
-// The file box and the mesh count that follow the tag.
-const std::size_t kHeaderFieldBytes = 6 * 4 + 2;
-// A mesh record with an empty name, no vertices, triangles, morph target
-// names, skin or animations.
-const std::size_t kSmallestMeshRecordBytes = 6 * 4 + 2 + 2 + 2 + 1 + 1 + 1 + 2;
+using namespace ModelFileLayout;
 
 struct Header
 {
@@ -48,58 +44,84 @@ struct Header
     std::size_t meshCount = 0;
 };
 
-// One read from disk; the file is parsed from memory.
-std::string ReadWhole(std::ifstream& file)
+// A model file opened for reading, with its size; only a regular file
+// opens, so a directory or a device is not found rather than read.
+class ModelFile
 {
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+public:
+    explicit ModelFile(const char* path)
+    {
+        std::error_code error;
+        const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+        if (!error && bytes <= std::numeric_limits<std::size_t>::max())
+        {
+            size = static_cast<std::size_t>(bytes);
+            file = std::fopen(path, "rb");
+        }
+    }
+    ~ModelFile()
+    {
+        if (file != nullptr)
+        {
+            std::fclose(file);
+        }
+    }
+    ModelFile(const ModelFile&) = delete;
+    ModelFile& operator=(const ModelFile&) = delete;
+
+    bool IsOpen() const { return file != nullptr; }
+    std::FILE* Handle() const { return file; }
+    std::size_t Size() const { return size; }
+
+private:
+    std::FILE* file = nullptr;
+    std::size_t size = 0;
+};
+
+// Each refuses what it reads with a failure of the reader, and tells whether
+// the reader holds.
+bool ReadTag(RecordReader& reader)
+{
+    const std::uint8_t* tag = reader.Next(kTagBytes);
+    if (tag[0] != 't' || tag[1] != '9')
+    {
+        reader.Fail();
+    }
+    return !reader.Failed();
 }
 
-bool ReadTag(std::istringstream& stream)
-{
-    char tag[kTagBytes];
-    return stream.read(tag, kTagBytes) && tag[0] == 't' && tag[1] == '9';
-}
-
-// False when the data ends inside the header, or when it cannot hold the
+// Refused when the data ends inside the header, or when it cannot hold the
 // records that the mesh count claims.
-bool ReadHeader(std::istringstream& stream, Header& header)
+bool ReadHeader(RecordReader& reader, Header& header)
 {
-    std::uint8_t bytes[kHeaderFieldBytes];
-    if (!stream.read(reinterpret_cast<char*>(bytes), kHeaderFieldBytes))
+    header.aabbMin = reader.ReadVec3();
+    header.aabbMax = reader.ReadVec3();
+    header.meshCount = reader.ReadU16();
+    if (header.meshCount > reader.Remaining() / kSmallestMeshRecordBytes)
     {
-        return false;
+        reader.Fail();
     }
-    float box[6];
-    for (int i = 0; i < 6; ++i)
-    {
-        box[i] = LittleEndian::FloatAt(bytes + 4 * i);
-    }
-    header.aabbMin = Vec3(box[0], box[1], box[2]);
-    header.aabbMax = Vec3(box[3], box[4], box[5]);
-    header.meshCount = LittleEndian::U16At(bytes + 24);
-
-    const std::streamsize remaining = stream.rdbuf()->in_avail();
-    return remaining >= 0 && header.meshCount <= static_cast<std::size_t>(remaining) / kSmallestMeshRecordBytes;
+    return !reader.Failed();
 }
 }
 
-Error::Enum ModelImpl::ReadMeshRecord(Mesh& mesh, std::istringstream& stream)
+Error::Enum ModelImpl::ReadMeshRecord(Mesh& mesh, RecordReader& reader)
 {
-    Error::Enum result = mesh.ReadGeometry(stream);
+    Error::Enum result = mesh.ReadGeometry(reader);
     if (result != Error::NO_ERRORS)
     {
         return result;
     }
-    const int skinFlag = stream.get();
-    if (skinFlag == std::istringstream::traits_type::eof())
+    const std::uint8_t skinFlag = reader.ReadU8();
+    if (reader.Failed())
     {
-        return Error::CORRUPTED_DATA;
+        return reader.Result();
     }
-    if (skinFlag == 1 && (result = mesh.ReadSkin(stream)) != Error::NO_ERRORS)
+    if (skinFlag == 1 && (result = mesh.ReadSkin(reader)) != Error::NO_ERRORS)
     {
         return result;
     }
-    return mesh.ReadAnimations(stream);
+    return mesh.ReadAnimations(reader);
 }
 
 Model* CreateModel(const std::string& path, Error::Enum* outError)
@@ -166,32 +188,44 @@ Error::Enum ModelImpl::LoadFromFile(const std::string& path)
 Error::Enum ModelImpl::ReadFile(const std::string& path)
 {
     const char* fullPath = GetFullPath(path.c_str());
-    std::ifstream file(fullPath, std::ios::binary);
-    if (!file)
+    const ModelFile file(fullPath);
+    Error::Enum result = Error::FILE_NOT_FOUND;
+    if (file.IsOpen())
+    {
+        RecordReader reader(file.Handle(), file.Size());
+        result = ReadRecords(reader, path);
+    }
+    // Also when the file stops being readable part of the way.
+    if (result == Error::FILE_NOT_FOUND)
     {
         Log::PrintFormat("MakeModel: %s not found!", fullPath);
-        return Error::FILE_NOT_FOUND;
     }
-    std::istringstream stream(ReadWhole(file));
+    return result;
+}
 
-    if (!ReadTag(stream))
+Error::Enum ModelImpl::ReadRecords(RecordReader& reader, const std::string& path)
+{
+    if (!ReadTag(reader))
     {
-        Log::PrintFormat("MakeModel: %s is corrupted or old format: Wrong magic number!", path);
-        return Error::CORRUPTED_DATA;
+        if (reader.Result() == Error::CORRUPTED_DATA)
+        {
+            Log::PrintFormat("MakeModel: %s is corrupted or old format: Wrong magic number!", path);
+        }
+        return reader.Result();
     }
     Header header;
-    if (!ReadHeader(stream, header))
+    if (!ReadHeader(reader, header))
     {
-        return Error::CORRUPTED_DATA;
+        return reader.Result();
     }
     m->aabbMin = header.aabbMin;
     m->aabbMax = header.aabbMax;
     m->meshes.clear();
     m->meshes.resize(header.meshCount);
-    return ReadMeshes(stream);
+    return ReadMeshes(reader);
 }
 
-Error::Enum ModelImpl::ReadMeshes(std::istringstream& stream)
+Error::Enum ModelImpl::ReadMeshes(RecordReader& reader)
 {
     // Set on every mesh first, so that the meshes of a failed load still
     // name their model.
@@ -202,7 +236,7 @@ Error::Enum ModelImpl::ReadMeshes(std::istringstream& stream)
     Mesh* base = nullptr;
     for (Mesh& mesh : m->meshes)
     {
-        const Error::Enum result = ReadMeshRecord(mesh, stream);
+        const Error::Enum result = ReadMeshRecord(mesh, reader);
         if (result != Error::NO_ERRORS)
         {
             return result;
@@ -212,9 +246,9 @@ Error::Enum ModelImpl::ReadMeshes(std::istringstream& stream)
             base = &mesh;
         }
     }
-    if (base != nullptr)
+    if (base != nullptr && !PairMorphTargets(*base))
     {
-        PairMorphTargets(*base);
+        return Error::CORRUPTED_DATA;
     }
     for (Mesh& mesh : m->meshes)
     {
@@ -224,8 +258,9 @@ Error::Enum ModelImpl::ReadMeshes(std::istringstream& stream)
 }
 
 // The first match fills the first slot; every later one, of any listed name,
-// replaces the second.
-void ModelImpl::PairMorphTargets(Mesh& base)
+// replaces the second. False for a target with fewer vertices than the base,
+// whose positions would not reach every vertex of the base.
+bool ModelImpl::PairMorphTargets(Mesh& base)
 {
     bool firstSlotTaken = false;
     for (const std::string& name : base.MorphTargetNames())
@@ -235,6 +270,10 @@ void ModelImpl::PairMorphTargets(Mesh& base)
             if (mesh.Name() != name)
             {
                 continue;
+            }
+            if (mesh.Vertices().size() < base.Vertices().size())
+            {
+                return false;
             }
             if (!firstSlotTaken)
             {
@@ -247,6 +286,7 @@ void ModelImpl::PairMorphTargets(Mesh& base)
             }
         }
     }
+    return true;
 }
 
 void ModelImpl::Reload(const std::string& path)

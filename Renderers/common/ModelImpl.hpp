@@ -1,13 +1,13 @@
 #ifndef TROVANE_MODELIMPL_HPP
 #define TROVANE_MODELIMPL_HPP
 
-#include <iosfwd>
 #include <memory>
 #include <vector>
 
 #include "Model.hpp"
 
 class Mesh;
+class RecordReader;
 
 class ModelImpl : public Model
 {
@@ -26,7 +26,7 @@ public:
     static void Deinit();
     // One mesh record of a model file: the geometry, the skin flag, the skin
     // when the flag is 1, the animations.
-    static Error::Enum ReadMeshRecord(Mesh& mesh, std::istringstream& stream);
+    static Error::Enum ReadMeshRecord(Mesh& mesh, RecordReader& reader);
 
     std::vector<std::string> GetMeshNames() const override;
     std::vector<std::string> GetMeshJointNames(const std::string& meshName) const override;
@@ -43,8 +43,11 @@ public:
 
 private:
     Error::Enum ReadFile(const std::string& path);
-    Error::Enum ReadMeshes(std::istringstream& stream);
-    void PairMorphTargets(Mesh& base);
+    // The tag, the header and the mesh records.
+    Error::Enum ReadRecords(RecordReader& reader, const std::string& path);
+    Error::Enum ReadMeshes(RecordReader& reader);
+    // False for a target with fewer vertices than the base.
+    bool PairMorphTargets(Mesh& base);
     void DeinitMeshes();
 
     struct Impl;

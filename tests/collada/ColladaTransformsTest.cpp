@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ColladaDocuments.hpp"
+#include "Matrices.hpp"
 
 using namespace colladatest;
 
@@ -290,14 +291,6 @@ void ExpectMatrix(const Matrix44& actual, const Matrix44& expected)
     }
 }
 
-Matrix44 Translation(float x, float y, float z)
-{
-    Matrix44 m;
-    m.m[12] = x;
-    m.m[13] = y;
-    m.m[14] = z;
-    return m;
-}
 }
 
 TEST(ColladaNonMatrixTransform, BuildsTheMatrixInTheDocumentsAxes)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Matrices.hpp"
 #include "Mesh.hpp"
 #include "ModelImpl.hpp"
 #include "RunProgram.hpp"

@@ -1,92 +1,23 @@
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <sstream>
+#include <limits>
 #include <string>
+#include <vector>
 
 #include "Mesh.hpp"
 #include "ModelImpl.hpp"
 #include "RecordBuilder.hpp"
+#include "RecordReader.hpp"
+#include "SampleMeshRecord.hpp"
 #include "TestSupport.hpp"
 
 namespace
 {
-// Where the counts of the sample record sit, for tampering.
-struct SampleOffsets
-{
-    std::size_t nameLength;
-    std::size_t vertexCount;
-    std::size_t triangleCount;
-    std::size_t firstIndex;
-    std::size_t jointNameCount;
-    std::size_t childCount;
-    std::size_t animationCount;
-    std::size_t keyTimeCount;
-    std::size_t operationLength;
-    std::size_t endMarker;
-};
-
-// One skinned mesh "box" with three vertices, one triangle, two morph target
-// names, two joints and one animation, then the end marker.
-std::string SampleRecord(SampleOffsets& offsets)
-{
-    RecordBuilder b;
-    b.Floats({-1, -2, -3, 1, 2, 3});
-    offsets.nameLength = b.Offset();
-    b.U16(3).Text("box");
-    offsets.vertexCount = b.Offset();
-    b.U16(3);
-    for (int i = 0; i < 3; ++i)
-    {
-        const float f = static_cast<float>(i);
-        b.Floats({f, f + 0.5f, -f, 0.25f * f, 0.5f, 0, 0, 1, 1, 0, 0, -1, 0.1f, 0.2f, 0.3f, 1});
-    }
-    offsets.triangleCount = b.Offset();
-    b.U16(1);
-    offsets.firstIndex = b.Offset();
-    b.U16(0).U16(1).U16(2).Floats({0, 0, 1});
-    b.U8(0);
-    b.U8(2).U8(5).Text("smile").U8(5).Text("blink");
-
-    b.U8(1);  // skin flag, read by the model loader
-
-    offsets.jointNameCount = b.Offset();
-    b.I16(2).I16(4).Text("root").I16(3).Text("arm");
-    for (int i = 0; i < 3; ++i)
-    {
-        b.Floats({0, 1, 0, 0, 0.75f, 0.25f, 0, 0});
-    }
-    b.Matrix(Translation(1, 0, 0)).Matrix(Translation(0, 2, 0));
-    offsets.childCount = b.Offset();
-    b.U16(1).U16(1);
-    b.Matrix(Translation(0, 0, 3)).Matrix(Matrix44::identity).U16(0);
-
-    offsets.animationCount = b.Offset();
-    b.I16(1).I16(7).Text("arm-rot");
-    offsets.keyTimeCount = b.Offset();
-    b.I16(2).Floats({0, 1});
-    b.I16(2).Floats({0, 90});
-    b.I16(2).U8(0).U8(1);
-    b.I16(1).Floats({0.5f});
-    b.I16(0);
-    b.I16(1);
-    offsets.operationLength = b.Offset();
-    b.I16(7).Text("rotateX");
-
-    offsets.endMarker = b.Offset();
-    b.U8(100);
-    return b.Bytes();
-}
-
-std::string SampleRecord()
-{
-    SampleOffsets offsets;
-    return SampleRecord(offsets);
-}
-
 Error::Enum ReadRecord(Mesh& mesh, const std::string& bytes)
 {
-    std::istringstream stream(bytes);
-    return ModelImpl::ReadMeshRecord(mesh, stream);
+    RecordReader reader(bytes.data(), bytes.size());
+    return ModelImpl::ReadMeshRecord(mesh, reader);
 }
 
 void Patch16(std::string& bytes, std::size_t offset, std::uint16_t value)
@@ -95,12 +26,74 @@ void Patch16(std::string& bytes, std::size_t offset, std::uint16_t value)
     bytes[offset + 1] = static_cast<char>(value >> 8);
 }
 
+void PatchFloat(std::string& bytes, std::size_t offset, float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    Patch16(bytes, offset, static_cast<std::uint16_t>(bits & 0xffff));
+    Patch16(bytes, offset + 2, static_cast<std::uint16_t>(bits >> 16));
+}
+
+// The bytes in a file of their own, open for reading from the start.
+std::FILE* FileOf(const std::string& bytes)
+{
+    std::FILE* file = std::tmpfile();
+    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    return file;
+}
+
+template <typename T>
+std::string BytesOf(const std::vector<T>& values)
+{
+    return std::string(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+}
+
+void ExpectSameRecord(const Mesh& expected, const Mesh& actual)
+{
+    EXPECT_EQ(expected.Name(), actual.Name());
+    EXPECT_EQ(BytesOf(std::vector<Vec3>{expected.AABBMin(), expected.AABBMax()}),
+              BytesOf(std::vector<Vec3>{actual.AABBMin(), actual.AABBMax()}));
+    EXPECT_EQ(BytesOf(expected.Vertices()), BytesOf(actual.Vertices()));
+    EXPECT_EQ(BytesOf(expected.Faces()), BytesOf(actual.Faces()));
+    EXPECT_EQ(BytesOf(expected.FaceNormals()), BytesOf(actual.FaceNormals()));
+    EXPECT_EQ(expected.IsMorphTarget(), actual.IsMorphTarget());
+    EXPECT_EQ(expected.MorphTargetNames(), actual.MorphTargetNames());
+    EXPECT_EQ(expected.JointNames(), actual.JointNames());
+    EXPECT_EQ(BytesOf(expected.Influences()), BytesOf(actual.Influences()));
+    ASSERT_EQ(expected.Joints().size(), actual.Joints().size());
+    for (std::size_t j = 0; j < expected.Joints().size(); ++j)
+    {
+        const Mesh::Joint& e = expected.Joints()[j];
+        const Mesh::Joint& a = actual.Joints()[j];
+        EXPECT_EQ(BytesOf(std::vector<Matrix44>{e.invBindMatrix, e.transform}),
+                  BytesOf(std::vector<Matrix44>{a.invBindMatrix, a.transform}));
+        EXPECT_EQ(e.children, a.children);
+    }
+    ASSERT_EQ(expected.Animations().size(), actual.Animations().size());
+    for (std::size_t i = 0; i < expected.Animations().size(); ++i)
+    {
+        const Mesh::Animation& e = expected.Animations()[i];
+        const Mesh::Animation& a = actual.Animations()[i];
+        EXPECT_EQ(e.name, a.name);
+        EXPECT_EQ(e.keyTimes, a.keyTimes);
+        EXPECT_EQ(e.keyValues, a.keyValues);
+        EXPECT_EQ(e.interpolations, a.interpolations);
+        EXPECT_EQ(e.inTangents, a.inTangents);
+        EXPECT_EQ(e.outTangents, a.outTangents);
+        EXPECT_EQ(e.joint, a.joint);
+        EXPECT_EQ(e.operation, a.operation);
+    }
+}
+
 TEST(Mesh, ReadsAWholeRecordAndStopsAtTheEndMarker)
 {
     Mesh mesh;
-    std::istringstream stream(SampleRecord());
-    ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(mesh, stream));
-    EXPECT_EQ(100, stream.get());
+    const std::string record = SampleRecord();
+    RecordReader reader(record.data(), record.size());
+    ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(mesh, reader));
+    ASSERT_EQ(1u, reader.Remaining());
+    EXPECT_EQ(100, reader.ReadU8());
 
     EXPECT_EQ("box", mesh.Name());
     ExpectVec3Near(Vec3(-1, -2, -3), mesh.AABBMin(), 0);
@@ -162,17 +155,17 @@ TEST(Mesh, UnskinnedRecordsFollowOneAnother)
         b.U16(0).U16(0).U8(1).U8(0);
         b.U8(0).I16(0);
     }
-    std::istringstream stream(b.Bytes());
+    RecordReader reader(b.Bytes().data(), b.Bytes().size());
     Mesh first;
     Mesh second;
-    ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(first, stream));
-    ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(second, stream));
+    ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(first, reader));
+    ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(second, reader));
     EXPECT_EQ("a", first.Name());
     EXPECT_EQ("bc", second.Name());
     EXPECT_TRUE(second.IsMorphTarget());
     EXPECT_FALSE(second.IsMorphBaseMesh());
     EXPECT_TRUE(second.JointNames().empty());
-    EXPECT_EQ(std::istringstream::traits_type::eof(), stream.get());
+    EXPECT_EQ(0u, reader.Remaining());
 }
 
 // Every cut of a valid record is refused; under the sanitizers this also
@@ -216,6 +209,130 @@ TEST(Mesh, InconsistentCountsAreCorrupted)
         Patch16(record, offsets.*c.field, c.value);
         Mesh mesh;
         EXPECT_EQ(Error::CORRUPTED_DATA, ReadRecord(mesh, record)) << c.what;
+    }
+}
+
+// A file is read in large pieces into one buffer; read in pieces of every
+// size, down to one byte, it gives what reading from memory gives, and every
+// cut is refused, also when the file ends before the size it was opened with
+// (a file cut while it is read).
+TEST(Mesh, RecordsReadInPiecesOfAnySizeAreTheSame)
+{
+    SampleOffsets offsets;
+    const std::string record = SampleRecord(offsets);
+    Mesh fromMemory;
+    ASSERT_EQ(Error::NO_ERRORS, ReadRecord(fromMemory, record));
+    std::FILE* whole = FileOf(record);
+    for (std::size_t piece = 1; piece <= record.size(); ++piece)
+    {
+        std::rewind(whole);
+        RecordReader reader(whole, record.size(), piece);
+        Mesh mesh;
+        ASSERT_EQ(Error::NO_ERRORS, ModelImpl::ReadMeshRecord(mesh, reader)) << "pieces of " << piece;
+        ExpectSameRecord(fromMemory, mesh);
+        EXPECT_EQ(1u, reader.Remaining());
+        EXPECT_EQ(100, reader.ReadU8());
+    }
+    std::fclose(whole);
+    for (std::size_t piece : {1, 7, 64, 65})
+    {
+        for (std::size_t length = 0; length < offsets.endMarker; ++length)
+        {
+            std::FILE* file = FileOf(record.substr(0, length));
+            for (std::size_t claimed : {length, record.size()})
+            {
+                std::rewind(file);
+                RecordReader reader(file, claimed, piece);
+                Mesh mesh;
+                EXPECT_EQ(Error::CORRUPTED_DATA, ModelImpl::ReadMeshRecord(mesh, reader))
+                    << "pieces of " << piece << ", length " << length << " of " << claimed;
+            }
+            std::fclose(file);
+        }
+    }
+}
+
+// References that point nowhere are refused once, at load, so that a drawing
+// backend never indexes past the mesh's joints or interpolations. The sample
+// names two joints.
+TEST(Mesh, ReferencesThatPointNowhereAreCorrupted)
+{
+    enum class Width
+    {
+        U8,
+        U16,
+        F32
+    };
+    struct Case
+    {
+        const char* what;
+        std::size_t SampleOffsets::*field;
+        std::size_t skip;  // bytes from the field to the value
+        Width width;
+        float value;
+        Error::Enum result;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Case cases[] = {
+        {"skin weight joint past the joints", &SampleOffsets::secondInfluence, 4, Width::F32, 2, Error::CORRUPTED_DATA},
+        {"skin weight joint far past them", &SampleOffsets::secondInfluence, 12, Width::F32, 1e9f, Error::CORRUPTED_DATA},
+        {"negative skin weight joint", &SampleOffsets::secondInfluence, 0, Width::F32, -2, Error::CORRUPTED_DATA},
+        {"fractional skin weight joint", &SampleOffsets::secondInfluence, 4, Width::F32, 0.5f, Error::CORRUPTED_DATA},
+        {"NaN skin weight joint", &SampleOffsets::secondInfluence, 0, Width::F32, nan, Error::CORRUPTED_DATA},
+        {"child past the joints", &SampleOffsets::childCount, 2, Width::U16, 3, Error::CORRUPTED_DATA},
+        {"animation joint past the joints", &SampleOffsets::animationJoint, 0, Width::U16, 2, Error::CORRUPTED_DATA},
+        {"negative animation joint", &SampleOffsets::animationJoint, 0, Width::U16, 0xffff, Error::CORRUPTED_DATA},
+        {"interpolation that names none", &SampleOffsets::interpolations, 3, Width::U8, 2, Error::CORRUPTED_DATA},
+        // What the converters write.
+        {"skin weight joint -1, the bind shape", &SampleOffsets::secondInfluence, 0, Width::F32, -1, Error::NO_ERRORS},
+        {"child not among the joints", &SampleOffsets::childCount, 2, Width::U16, 2, Error::NO_ERRORS},
+        {"animation of no joint of the mesh", &SampleOffsets::animationJoint, 0, Width::U16, 0, Error::NO_ERRORS},
+    };
+    for (const Case& c : cases)
+    {
+        SampleOffsets offsets;
+        std::string record = SampleRecord(offsets);
+        const std::size_t at = offsets.*c.field + c.skip;
+        switch (c.width)
+        {
+        case Width::U8:
+            record[at] = static_cast<char>(c.value);
+            break;
+        case Width::U16:
+            Patch16(record, at, static_cast<std::uint16_t>(c.value));
+            break;
+        case Width::F32:
+            PatchFloat(record, at, c.value);
+            break;
+        }
+        Mesh mesh;
+        EXPECT_EQ(c.result, ReadRecord(mesh, record)) << c.what;
+    }
+}
+
+// Joint 0 stands in every influence slot without an influence, weighted 1
+// for a vertex without any, also in a skin that names no joints; and the
+// animations of a mesh without a skin all name joint 0.
+TEST(Mesh, JointZeroNeedsNoJoint)
+{
+    const auto record = [](std::uint8_t skinFlag, std::int16_t animationJoint) {
+        RecordBuilder b;
+        b.Floats({0, 0, 0, 1, 1, 1}).U16(1).Text("m").U16(1);
+        b.Floats({0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1});
+        b.U16(0).U8(0).U8(0).U8(skinFlag);
+        if (skinFlag == 1)
+        {
+            b.I16(0).Floats({0, 0, 0, 0, 1, 0, 0, 0});
+        }
+        b.I16(1).I16(1).Text("a").I16(0).I16(0).I16(0).I16(0).I16(0).I16(animationJoint).I16(0);
+        return b.Bytes();
+    };
+    for (std::uint8_t skinFlag : {0, 1})
+    {
+        Mesh kept;
+        EXPECT_EQ(Error::NO_ERRORS, ReadRecord(kept, record(skinFlag, 0))) << "skin flag " << int(skinFlag);
+        Mesh refused;
+        EXPECT_EQ(Error::CORRUPTED_DATA, ReadRecord(refused, record(skinFlag, 1))) << "skin flag " << int(skinFlag);
     }
 }
 

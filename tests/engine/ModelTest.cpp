@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "FileWatcher.hpp"
@@ -112,6 +113,28 @@ TEST_F(ModelTest, UnreadableFilesAreReportedAndNotCached)
     }
 }
 
+// A directory or a pipe is not a model file: it is not found, rather than
+// read (a pipe would keep the load waiting for a writer).
+TEST_F(ModelTest, WhatIsNotARegularFileIsNotFound)
+{
+    const std::string folder = (directory / "folder.trov").string();
+    const std::string pipe = (directory / "pipe.trov").string();
+    fs::create_directory(folder);
+    ASSERT_EQ(0, mkfifo(pipe.c_str(), 0600));
+    for (const std::string& path : {folder, pipe})
+    {
+        Log::Capture capture;
+        const auto model = Load(path, Error::FILE_NOT_FOUND);
+        EXPECT_EQ((std::vector<std::string>{Log::Format("MakeModel: %s not found!", {path})}), capture.Lines());
+        EXPECT_TRUE(model->Meshes().empty());
+        EXPECT_EQ(0, FileWatcher::Instance().TimesModelAdded(path));
+
+        fs::remove(path);
+        Write(fs::path(path).filename().string(), ModelFileBytes({{"hull", PositionsOf(1), {}, {}}}));
+        EXPECT_EQ(1u, Load(path)->Meshes().size());
+    }
+}
+
 TEST_F(ModelTest, CacheIsKeyedByThePathAsPassed)
 {
     const std::string path = Write("ship.trov", ModelFileBytes({{"hull", PositionsOf(1), {}, {}}}));
@@ -173,6 +196,36 @@ TEST_F(ModelTest, MorphTargetsArePairedWithTheLastBaseMesh)
         {
             EXPECT_TRUE(meshes[0].MorphPositions1().empty()) << c.what;
         }
+    }
+}
+
+// A target gives its positions to the base mesh's vertices one by one: a
+// target with fewer vertices than the base would leave some without one.
+TEST_F(ModelTest, MorphTargetsWithFewerVerticesThanTheBaseAreCorrupted)
+{
+    const std::vector<Vec3> one = {Vec3(1, 0, 0)};
+    const std::vector<Vec3> three = {Vec3(1, 0, 0), Vec3(1, 1, 0), Vec3(1, 2, 0)};
+    struct Case
+    {
+        const char* name;
+        std::vector<MeshSpec> meshes;
+        Error::Enum result;
+    };
+    const Case cases[] = {
+        {"short.trov",
+         {{"face", PositionsOf(9), {"A"}, {}}, {"A", one, {}, {}, true}},
+         Error::CORRUPTED_DATA},
+        {"short-second.trov",
+         {{"face", PositionsOf(9), {"A", "B"}, {}}, {"A", PositionsOf(1), {}, {}, true}, {"B", one, {}, {}, true}},
+         Error::CORRUPTED_DATA},
+        {"long.trov", {{"face", PositionsOf(9), {"A"}, {}}, {"A", three, {}, {}, true}}, Error::NO_ERRORS},
+        {"unpaired.trov", {{"face", PositionsOf(9), {"A"}, {}}, {"B", one, {}, {}, true}}, Error::NO_ERRORS},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string path = Write(c.name, ModelFileBytes(c.meshes));
+        const auto model = Load(path, c.result);
+        EXPECT_EQ(c.result == Error::NO_ERRORS ? 1 : 0, FileWatcher::Instance().TimesModelAdded(path)) << c.name;
     }
 }
 

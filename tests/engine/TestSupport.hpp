@@ -34,15 +34,6 @@ inline void ExpectMatrixNear(const Matrix44& expected, const Matrix44& actual, f
     }
 }
 
-inline Matrix44 Translation(float x, float y, float z)
-{
-    Matrix44 m;
-    m.m[12] = x;
-    m.m[13] = y;
-    m.m[14] = z;
-    return m;
-}
-
 // Collects what is written to std::cerr while it lives.
 class StderrCapture
 {

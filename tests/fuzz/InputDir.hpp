@@ -1,0 +1,40 @@
+#ifndef TROVANE_TESTS_FUZZ_INPUTDIR_HPP
+#define TROVANE_TESTS_FUZZ_INPUTDIR_HPP
+
+// The directory of its own that a fuzz target writes its inputs (and what
+// they are converted to) into, removed with its files when the fuzzer ends.
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <unistd.h>
+
+class InputDir
+{
+public:
+    InputDir()
+    {
+        char pattern[] = "/tmp/trov-fuzz-XXXXXX";
+        if (mkdtemp(pattern) == nullptr)
+        {
+            std::abort();
+        }
+        path = pattern;
+    }
+    ~InputDir()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    InputDir(const InputDir&) = delete;
+    InputDir& operator=(const InputDir&) = delete;
+
+    std::string File(const std::string& name) const { return path + "/" + name; }
+
+private:
+    std::string path;
+};
+
+#endif
