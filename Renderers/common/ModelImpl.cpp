@@ -246,9 +246,9 @@ Error::Enum ModelImpl::ReadMeshes(RecordReader& reader)
             base = &mesh;
         }
     }
-    if (base != nullptr && !PairMorphTargets(*base))
+    if (base != nullptr)
     {
-        return Error::CORRUPTED_DATA;
+        PairMorphTargets(*base);
     }
     for (Mesh& mesh : m->meshes)
     {
@@ -258,9 +258,11 @@ Error::Enum ModelImpl::ReadMeshes(RecordReader& reader)
 }
 
 // The first match fills the first slot; every later one, of any listed name,
-// replaces the second. False for a target with fewer vertices than the base,
-// whose positions would not reach every vertex of the base.
-bool ModelImpl::PairMorphTargets(Mesh& base)
+// replaces the second. A target gives its positions to the base's vertices
+// one by one, so one with fewer vertices than the base (a converter writes
+// that when the target's shape merges vertices the base keeps apart) is
+// passed over with a message, and the model still loads.
+void ModelImpl::PairMorphTargets(Mesh& base)
 {
     bool firstSlotTaken = false;
     for (const std::string& name : base.MorphTargetNames())
@@ -273,7 +275,9 @@ bool ModelImpl::PairMorphTargets(Mesh& base)
             }
             if (mesh.Vertices().size() < base.Vertices().size())
             {
-                return false;
+                Log::PrintFormat("MakeModel: morph target %s has fewer vertices than its base mesh %s; it is not paired.",
+                                 name.c_str(), base.Name().c_str());
+                continue;
             }
             if (!firstSlotTaken)
             {
@@ -286,7 +290,6 @@ bool ModelImpl::PairMorphTargets(Mesh& base)
             }
         }
     }
-    return true;
 }
 
 void ModelImpl::Reload(const std::string& path)

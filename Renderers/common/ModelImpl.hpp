@@ -46,8 +46,7 @@ private:
     // The tag, the header and the mesh records.
     Error::Enum ReadRecords(RecordReader& reader, const std::string& path);
     Error::Enum ReadMeshes(RecordReader& reader);
-    // False for a target with fewer vertices than the base.
-    bool PairMorphTargets(Mesh& base);
+    void PairMorphTargets(Mesh& base);
     void DeinitMeshes();
 
     struct Impl;

@@ -200,32 +200,35 @@ TEST_F(ModelTest, MorphTargetsArePairedWithTheLastBaseMesh)
 }
 
 // A target gives its positions to the base mesh's vertices one by one: a
-// target with fewer vertices than the base would leave some without one.
-TEST_F(ModelTest, MorphTargetsWithFewerVerticesThanTheBaseAreCorrupted)
+// target with fewer vertices than the base is passed over, with a message,
+// and the model loads.
+TEST_F(ModelTest, MorphTargetsWithFewerVerticesThanTheBaseAreNotPaired)
 {
     const std::vector<Vec3> one = {Vec3(1, 0, 0)};
     const std::vector<Vec3> three = {Vec3(1, 0, 0), Vec3(1, 1, 0), Vec3(1, 2, 0)};
+    const std::string notPaired = "MakeModel: morph target B has fewer vertices than its base mesh face; it is not paired.";
     struct Case
     {
         const char* name;
         std::vector<MeshSpec> meshes;
-        Error::Enum result;
+        std::vector<Vec3> slot1, slot2;
+        std::vector<std::string> messages;
     };
     const Case cases[] = {
-        {"short.trov",
-         {{"face", PositionsOf(9), {"A"}, {}}, {"A", one, {}, {}, true}},
-         Error::CORRUPTED_DATA},
+        {"short.trov", {{"face", PositionsOf(9), {"B"}, {}}, {"B", one, {}, {}, true}}, {}, {}, {notPaired}},
         {"short-second.trov",
          {{"face", PositionsOf(9), {"A", "B"}, {}}, {"A", PositionsOf(1), {}, {}, true}, {"B", one, {}, {}, true}},
-         Error::CORRUPTED_DATA},
-        {"long.trov", {{"face", PositionsOf(9), {"A"}, {}}, {"A", three, {}, {}, true}}, Error::NO_ERRORS},
-        {"unpaired.trov", {{"face", PositionsOf(9), {"A"}, {}}, {"B", one, {}, {}, true}}, Error::NO_ERRORS},
+         PositionsOf(1), {}, {notPaired}},
+        {"long.trov", {{"face", PositionsOf(9), {"A"}, {}}, {"A", three, {}, {}, true}}, three, {}, {}},
     };
     for (const Case& c : cases)
     {
-        const std::string path = Write(c.name, ModelFileBytes(c.meshes));
-        const auto model = Load(path, c.result);
-        EXPECT_EQ(c.result == Error::NO_ERRORS ? 1 : 0, FileWatcher::Instance().TimesModelAdded(path)) << c.name;
+        Log::Capture capture;
+        const auto model = Load(Write(c.name, ModelFileBytes(c.meshes)));
+        const Mesh& base = model->Meshes()[0];
+        EXPECT_EQ(c.slot1.size(), base.MorphPositions1().size()) << c.name;
+        EXPECT_EQ(c.slot2.size(), base.MorphPositions2().size()) << c.name;
+        EXPECT_EQ(c.messages, capture.Lines()) << c.name;
     }
 }
 
