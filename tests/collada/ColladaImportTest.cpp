@@ -223,6 +223,30 @@ TEST_F(ColladaImport, ReadsOtherEncodings)
     EXPECT_EQ(ReadBytes(dir + "/utf16.trov"), ReadBytes(dir + "/utf8.trov"));
 }
 
+// A NORMAL input that matches no source is no error: the toolkit makes the
+// normals, as for a mesh without a NORMAL input.
+TEST_F(ColladaImport, NormalsNamedByNoSourceAreGenerated)
+{
+    using namespace colladatest;
+    const std::string withoutNormals = Document(
+        Geometry("tri", "Tri", kTrianglePositions + Triangles(1, VertexInput(0), "0 1 2")), InstanceNode("#tri"));
+    ASSERT_EQ(Convert("plain.dae", withoutNormals).status, 0);
+    const std::string missingSource = Document(
+        Geometry("tri", "Tri", kTrianglePositions + Triangles(1, VertexInput(0) + Input("NORMAL", "missing", 1),
+                                                              "0 5 1 5 2 5")),
+        InstanceNode("#tri"));
+    const RunResult r = Convert("missing.dae", missingSource);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Converting... \n");
+    EXPECT_EQ(ReadBytes(dir + "/missing.trov"), ReadBytes(dir + "/plain.trov"));
+    const TrovFile file = ReadModel("missing.trov");
+    ASSERT_EQ(file.meshes.size(), 1u);
+    for (const auto& v : file.meshes[0].vertices)
+    {
+        EXPECT_EQ((std::array<float, 3>{v[5], v[6], v[7]}), (std::array<float, 3>{0, 0, 1}));
+    }
+}
+
 TEST_F(ColladaImport, ADocumentWithoutInstancesGivesAModelWithoutMeshes)
 {
     const RunResult r = Convert("empty.dae", colladatest::Document("", "<node name=\"Empty\"/>"));
@@ -258,10 +282,10 @@ TEST_F(ColladaImport, RefusesBadInputWithOneLine)
          Document(Geometry("g", "g", kTrianglePositions + Triangles(1, VertexInput(), "0 1 7")), InstanceNode("#g")),
          "Error: Index 7 is beyond the end of the positions (3 entries)."},
         {"a huge offset",
-         Document(Geometry("g", "g", kTrianglePositions +
+         Document(Geometry("g", "g", kTrianglePositions + FloatSource("n", "0 0 1", 3) +
                                          Triangles(65535, VertexInput() + Input("NORMAL", "n", 2000000000), "0 1 2")),
                   InstanceNode("#g")),
-         "Error: Index 2 is beyond the end of the normals (0 entries)."},
+         "Error: Index 2 is beyond the end of the normals (1 entries)."},
         {"a negative count",
          Document(Geometry("g", "g", Positions("0 0 0", -1) + Triangles(1, VertexInput(), "0 0 0")),
                   InstanceNode("#g")),
