@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -945,6 +944,13 @@ void Fail(const std::string& line)
     std::exit(1);
 }
 
+void FailAssertion(const char* condition, const char* file, int line, const char* function)
+{
+    const char* slash = std::strrchr(file, '/');
+    Fail(std::string(slash != nullptr ? slash + 1 : file) + ":" + std::to_string(line) + ": " + function +
+         ": Assertion `" + condition + "' failed.");
+}
+
 bool Mesh::AlmostEquals(const Vec3& v1, const Vec3& v2) const
 {
     return !Beyond(v1.x, v2.x) && !Beyond(v1.y, v2.y) && !Beyond(v1.z, v2.z);
@@ -1143,7 +1149,7 @@ void Mesh::SolveVertexTangents()
 
 void Take4mostSignificantWeights(const std::vector<float>& weights, Influence& outInfluence)
 {
-    assert(!weights.empty());
+    TROV_ASSERT(!weights.empty());
     const size_t count = outInfluence.weightIndices.size();
     std::vector<float> iWeights;
     iWeights.reserve(count);
@@ -1203,7 +1209,7 @@ bool InfluencesFitWeights(const Mesh& mesh)
 
 void Mesh::BuildVertexInfluences()
 {
-    assert(!interleavedVertices.empty());
+    TROV_ASSERT(!interleavedVertices.empty());
     if (!InfluencesFitWeights(*this))
     {
         Fail("Error: skinned mesh " + name + " has vertex influences that do not match its weights");

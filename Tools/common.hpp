@@ -178,4 +178,12 @@ void ReuseFreedMemory();
 // error, any half-written output removed, exit status 1.
 [[noreturn]] void Fail(const std::string& line);
 
+// Guards an internal invariant in every build, release included: when it does
+// not hold, the run ends through Fail with the line of a failed assertion,
+// which names the source file, the line, the function and the condition.
+#define TROV_ASSERT(condition) \
+    ((condition) ? static_cast<void>(0) : FailAssertion(#condition, __FILE__, __LINE__, __PRETTY_FUNCTION__))
+
+[[noreturn]] void FailAssertion(const char* condition, const char* file, int line, const char* function);
+
 #endif
