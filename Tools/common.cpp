@@ -16,7 +16,10 @@
 #include <streambuf>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <xmmintrin.h>
@@ -1384,14 +1387,8 @@ void LeaveOutMeshesWithoutFaces()
 class OutputFile
 {
 public:
+    // The descriptor stays its owner's.
     explicit OutputFile(int aFd) : fd(aFd), buffer(new char[kBufferSize]) {}
-    ~OutputFile()
-    {
-        if (fd >= 0)
-        {
-            close(fd);
-        }
-    }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -1424,14 +1421,14 @@ public:
     }
 
     // True when every byte reached the file.
-    bool Close()
+    bool Complete()
     {
         Flush();
         ok = ok && (claimed <= written || ftruncate(fd, static_cast<off_t>(written)) == 0);
-        ok = close(fd) == 0 && ok;
-        fd = -1;
         return ok;
     }
+
+    size_t Size() const { return written; }
 
 private:
     static constexpr size_t kBufferSize = 1 << 18;
@@ -1474,7 +1471,7 @@ private:
         }
     }
 
-    int fd;
+    const int fd;
     std::unique_ptr<char[]> buffer;
     size_t filled = 0;
     size_t written = 0;
@@ -1732,42 +1729,191 @@ private:
     std::vector<VertexInd> indices;
 };
 
-// A temporary file beside a model file; an empty path when it could not be made.
-struct Temporary
+// The path that `path` names once every symbolic link at its end is
+// followed, so that a link is written through; a relative link is read from
+// its own directory. A chain too long, or a link too long to read, is left to
+// the open that follows, which refuses it.
+std::string FollowLinks(std::string path)
 {
-    std::string path;
-    int fd;
-};
-
-// The file has the permissions a newly created file would get.
-Temporary CreateTemporaryBeside(const std::string& aOutFile)
-{
-    Temporary temporary{aOutFile + ".XXXXXX", -1};
-    temporary.fd = mkstemp(&temporary.path[0]);
-    if (temporary.fd < 0)
+    for (int links = 0; links < 40; ++links)
     {
-        temporary.path.clear();
-        return temporary;
+        char target[PATH_MAX];
+        const ssize_t length = readlink(path.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<size_t>(length) == sizeof target)
+        {
+            return path;
+        }
+        const size_t slash = path.rfind('/');
+        const std::string directory = target[0] == '/' || slash == std::string::npos ? "" : path.substr(0, slash + 1);
+        path = directory + std::string(target, static_cast<size_t>(length));
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(temporary.fd, 0666 & ~mask);
-    return temporary;
+    return path;
 }
 
-// A model file written mesh by mesh into a temporary file, which replaces
-// the file at its path only when complete.
+// A name beside `path` for mkstemp to complete, cut to fit a file name.
+std::string TemporaryPathBeside(const std::string& path)
+{
+    const std::string suffix = ".XXXXXX";
+    const size_t nameStart = path.rfind('/') + 1;
+    const size_t nameLength = std::min(path.size() - nameStart, size_t(NAME_MAX) - suffix.size());
+    return path.substr(0, nameStart + nameLength) + suffix;
+}
+
+// Where a model file is written before it takes the place of what is at its
+// path, so that a run that fails leaves an earlier model file as it was: a
+// temporary file beside the target, renamed over it when complete; or, where
+// the target's directory takes no new file but the target itself may be
+// written, a file in memory, copied into the target when complete. The target
+// is the file that a symbolic link at the path names; a file it replaces
+// keeps its permissions, and its owner and group where the user may give
+// them. A target that is no regular file (a device, a pipe) is written into,
+// never replaced.
+class ModelFileTarget
+{
+public:
+    // Ends the run with "Couldn't open file for writing!", before anything is
+    // written, when the target cannot be opened for writing.
+    explicit ModelFileTarget(const std::string& aOutFile) : target(FollowLinks(aOutFile))
+    {
+        struct stat info;
+        if (!OpenExisting(info))
+        {
+            Refuse();
+        }
+        if (existing >= 0 && !S_ISREG(info.st_mode))
+        {
+            WriteInPlace();
+            return;
+        }
+        temporary = TemporaryPathBeside(target);
+        fd = mkstemp(&temporary[0]);
+        if (fd < 0)
+        {
+            temporary.clear();
+            WriteInPlace();
+            return;
+        }
+        gPendingOutput = temporary;
+        if (existing >= 0)
+        {
+            KeepPermissionsOf(info);
+            CloseExisting();
+            return;
+        }
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+
+    ~ModelFileTarget()
+    {
+        CloseExisting();
+        if (fd >= 0)
+        {
+            close(fd);
+        }
+    }
+    ModelFileTarget(const ModelFileTarget&) = delete;
+    ModelFileTarget& operator=(const ModelFileTarget&) = delete;
+
+    // Where the model file is written.
+    int Descriptor() const { return fd; }
+
+    // Puts the `size` bytes written in place of the target; false when that fails.
+    bool Replace(size_t size)
+    {
+        if (temporary.empty())
+        {
+            return (!regular || ftruncate(existing, 0) == 0) && CopiedIntoExisting(size) && CloseExisting();
+        }
+        const bool closed = close(fd) == 0;
+        fd = -1;
+        if (!closed || std::rename(temporary.c_str(), target.c_str()) != 0)
+        {
+            return false;
+        }
+        gPendingOutput.clear();
+        return true;
+    }
+
+private:
+    // Opens what is at the target for writing, as the model file would be,
+    // but neither creates nor cuts it: it stays as it is until the new file
+    // is complete. True also when there is nothing there.
+    bool OpenExisting(struct stat& info)
+    {
+        // A pipe without a reader is refused at once instead of waited for.
+        existing = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (existing < 0)
+        {
+            return errno == ENOENT;
+        }
+        regular = fstat(existing, &info) == 0 && S_ISREG(info.st_mode);
+        return fcntl(existing, F_SETFL, fcntl(existing, F_GETFL) & ~O_NONBLOCK) == 0;
+    }
+
+    [[noreturn]] void Refuse()
+    {
+        CloseExisting();
+        Fail("Couldn't open file for writing!");
+    }
+
+    void WriteInPlace()
+    {
+        fd = existing >= 0 ? memfd_create("model file", MFD_CLOEXEC) : -1;
+        if (fd < 0)
+        {
+            Refuse();
+        }
+    }
+
+    // The owner and group go first, since giving a file away clears its
+    // set-user and set-group bits; a file whose owner or group the user may
+    // not give keeps its other bits only, as a copy would.
+    void KeepPermissionsOf(const struct stat& info)
+    {
+        const bool sameOwner = fchown(fd, info.st_uid, info.st_gid) == 0;
+        fchmod(fd, info.st_mode & (sameOwner ? 07777 : 0777));
+    }
+
+    bool CopiedIntoExisting(size_t size)
+    {
+        off_t from = 0;
+        while (static_cast<size_t>(from) < size)
+        {
+            const ssize_t n = sendfile(existing, fd, &from, size - static_cast<size_t>(from));
+            if (n <= 0 && !(n < 0 && errno == EINTR))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool CloseExisting()
+    {
+        const bool closed = existing < 0 || close(existing) == 0;
+        existing = -1;
+        return closed;
+    }
+
+    const std::string target;
+    // What is now at the target, open for writing; -1 when there is nothing.
+    int existing = -1;
+    bool regular = false;
+    // The temporary file's path; empty when the model file is written in place.
+    std::string temporary;
+    int fd = -1;
+};
+
+// A model file written mesh by mesh, which replaces the file at its path
+// only when complete.
 class ModelFileWriter
 {
 public:
     explicit ModelFileWriter(const std::string& aOutFile)
-        : outFile(aOutFile), temporary(CreateTemporaryBeside(aOutFile)), file(temporary.fd), w(file)
+        : outFile(aOutFile), target(aOutFile), file(target.Descriptor()), w(file)
     {
-        if (temporary.path.empty())
-        {
-            Fail("Couldn't open file for writing!");
-        }
-        gPendingOutput = temporary.path;
         w.Raw(gTrovVersion, 2);
         // The box spans every mesh and the count counts them: both are
         // written once the last mesh is complete.
@@ -1797,17 +1943,16 @@ public:
         w.CountU16At(countPlace, meshes, "meshes");
         w.FailOnRefusal();
         file.Overwrite(boxPlace, box, sizeof box);
-        if (!file.Close() || std::rename(temporary.path.c_str(), outFile.c_str()) != 0)
+        if (!file.Complete() || !target.Replace(file.Size()))
         {
             Fail("Couldn't write file " + outFile);
         }
-        gPendingOutput.clear();
         std::cout << "Wrote " << outFile << std::endl;
     }
 
 private:
     std::string outFile;
-    Temporary temporary;
+    ModelFileTarget target;
     OutputFile file;
     TrovWriter w;
     ReusedLists lists;

@@ -208,6 +208,21 @@ TEST_F(ColladaImport, WritesTheModelBesideItsInput)
     }
 }
 
+// A directory at the output path is refused before the passes run: the
+// warning of a triangle without texture coordinates never comes.
+TEST_F(ColladaImport, ADirectoryAtTheOutputPathIsRefusedBeforeThePasses)
+{
+    using namespace colladatest;
+    std::filesystem::create_directory(dir + "/tri.trov");
+    const RunResult r = Convert("tri.dae", Document(Geometry("tri", "Tri", kTrianglePositions +
+                                                                              Triangles(1, VertexInput(0), "0 1 2")),
+                                                    InstanceNode("#tri")));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Converting... \nCouldn't open file for writing!\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "/tri.trov"));
+}
+
 // UTF-16 with a byte order mark reads like the same document in UTF-8.
 TEST_F(ColladaImport, ReadsOtherEncodings)
 {
