@@ -22,7 +22,7 @@
 #include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the model file is written straight from little-endian memory");
 
@@ -66,6 +66,11 @@ bool Beyond(float a, float b)
 // for every triangle or vertex work it for four at a time: each lane takes
 // the scalar formula's steps in its order, so its bits are those the scalar
 // code gives. The compiler leaves such loops scalar, since std::sqrt may set errno.
+//
+// Only a NaN's sign can differ: of two NaN operands an operation passes on
+// either, as the compiler orders them, and a COLLADA axis turn flips the
+// sign of a NaN that a transform made. So every NaN a pass computes is
+// stored as the one NaN the arithmetic makes, the default NaN.
 struct Lanes
 {
     __m128 v;
@@ -90,6 +95,7 @@ Lanes operator-(Lanes a, Lanes b) { return Lanes(_mm_sub_ps(a.v, b.v)); }
 Lanes operator*(Lanes a, Lanes b) { return Lanes(_mm_mul_ps(a.v, b.v)); }
 Lanes operator/(Lanes a, Lanes b) { return Lanes(_mm_div_ps(a.v, b.v)); }
 Lanes Sqrt(Lanes a) { return Lanes(_mm_sqrt_ps(a.v)); }
+Lanes IsNaN(Lanes a) { return Lanes(_mm_cmpunord_ps(a.v, a.v)); }
 Lanes Abs(Lanes a) { return Lanes(_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)); }
 
 // A comparison sets all bits of the lanes where it holds; NaN fails it, as in scalar code.
@@ -106,6 +112,11 @@ Lanes Select(Lanes holds, Lanes ifHolds, Lanes otherwise)
 {
     return Lanes(_mm_or_ps(_mm_and_ps(holds.v, ifHolds.v), _mm_andnot_ps(holds.v, otherwise.v)));
 }
+
+// The NaN that the processor's arithmetic makes (0 * inf, inf - inf): sign set, quiet, no payload.
+Lanes DefaultNaN() { return Lanes(_mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0xFFC00000u)))); }
+
+Lanes WithDefaultNaN(Lanes a) { return Select(IsNaN(a), DefaultNaN(), a); }
 
 // The elements that the group of lanes from `first` on takes; a last short
 // group repeats its last element, whose lanes then give its result again.
@@ -197,6 +208,8 @@ struct Vec3Lanes
 
     static Lanes Dot(const Vec3Lanes& v1, const Vec3Lanes& v2) { return v1.x * v2.x + v1.y * v2.y + v1.z * v2.z; }
 
+    Vec3Lanes WithDefaultNaN() const { return {::WithDefaultNaN(x), ::WithDefaultNaN(y), ::WithDefaultNaN(z)}; }
+
     // NormalizeXYZ: a vector shorter than 1e-4 becomes (1, 0, 0).
     void Normalize()
     {
@@ -285,7 +298,7 @@ Vec3Lanes TriangleNormal(const Vec3Lanes& a, const Vec3Lanes& b, const Vec3Lanes
 {
     Vec3Lanes n = Vec3Lanes::Cross(b - a, c - a);
     n.Normalize();
-    return n;
+    return n.WithDefaultNaN();
 }
 
 // Calls add once for each distinct index of a triangle, so a triangle that
@@ -1084,8 +1097,10 @@ void Mesh::SolveFaceTangents()
         const Vec3Lanes deltaP2 = c3.position - c1.position;
         // A degenerate mapping gives no tangent: both stay zero.
         const Vec3Lanes zero{Lanes(0.0f), Lanes(0.0f), Lanes(0.0f)};
-        const Vec3Lanes tangent = Select(mapped, (deltaP1 * deltaUV2v - deltaP2 * deltaUV1v) / area, zero);
-        const Vec3Lanes bitangent = Select(mapped, (deltaP2 * deltaUV1u - deltaP1 * deltaUV2u) / area, zero);
+        const Vec3Lanes tangent =
+            Select(mapped, ((deltaP1 * deltaUV2v - deltaP2 * deltaUV1v) / area).WithDefaultNaN(), zero);
+        const Vec3Lanes bitangent =
+            Select(mapped, ((deltaP2 * deltaUV1u - deltaP1 * deltaUV2u) / area).WithDefaultNaN(), zero);
         const Transposed faceTangents{tangent.x, tangent.y, tangent.z, Lanes(0.0f)};
         auto tangentOf = [this, &triangles](int i) { return &tangents[triangles[i]].x; };
         faceTangents.Store(tangentOf(0), tangentOf(1), tangentOf(2), tangentOf(3));
@@ -1141,6 +1156,7 @@ void Mesh::SolveVertexTangents()
         const Lanes d = Vec3Lanes::Dot(normal, tangent) + Lanes(0.0f) * Lanes(0.0f);
         tangent = tangent - normal * d;
         tangent.Normalize();
+        tangent = tangent.WithDefaultNaN();
         const Vec3Lanes cp = Vec3Lanes::Cross(normal, tangent);
         const Vec3Lanes bitangent = Vec3Lanes::Load(&vbitangents[group], vbitangents.size() - group);
         const Lanes w = Select(Vec3Lanes::Dot(cp, bitangent) >= Lanes(0.0f), Lanes(1.0f), Lanes(-1.0f));

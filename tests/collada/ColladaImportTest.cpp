@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 
 #include "ColladaDocuments.hpp"
@@ -221,6 +223,48 @@ TEST_F(ColladaImport, ADirectoryAtTheOutputPathIsRefusedBeforeThePasses)
     EXPECT_EQ(r.err, "Converting... \nCouldn't open file for writing!\n");
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(std::filesystem::is_empty(dir + "/tri.trov"));
+}
+
+namespace
+{
+uint32_t BitsOf(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+}
+
+// A transform that overflows makes NaN positions, and the Z-up axis turn
+// flips the sign of some: the model file keeps those positions as they are,
+// and every NaN the passes compute from them is the one default NaN, however
+// the compiled arithmetic orders NaN operands of different signs.
+TEST_F(ColladaImport, NaNsThePassesComputeAreTheDefaultNaN)
+{
+    using namespace colladatest;
+    const std::string overflowing = "<matrix>1e30 -1e30 0 0 1e30 -1e30 0 0 0 0 1 0 0 0 0 1</matrix>";
+    const RunResult r = Convert(
+        "nan.dae", Document(Geometry("tri", "Tri", Positions("1e10 1e10 0 0 0 0 1 0 0", 9) +
+                                                       Triangles(1, VertexInput(0), "0 1 2")),
+                            InstanceNode("#tri", overflowing), "Z_UP"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const TrovFile file = ReadModel("nan.trov");
+    ASSERT_EQ(file.meshes.size(), 1u);
+    const TrovMesh& mesh = file.meshes[0];
+    ASSERT_EQ(mesh.vertices.size(), 3u);
+    // (NaN, 0, -NaN) in the document's axes, stored turned as (x, z, -y).
+    EXPECT_EQ(BitsOf(mesh.vertices[0][0]), 0xFFC00000u);
+    EXPECT_EQ(BitsOf(mesh.vertices[0][2]), 0x7FC00000u);
+    std::vector<float> computed(mesh.faceNormals[0].begin(), mesh.faceNormals[0].end());
+    for (const auto& v : mesh.vertices)
+    {
+        computed.insert(computed.end(), v.begin() + 5, v.begin() + 11);
+    }
+    for (float f : computed)
+    {
+        EXPECT_TRUE(std::isnan(f));
+        EXPECT_EQ(BitsOf(f), 0xFFC00000u);
+    }
 }
 
 // UTF-16 with a byte order mark reads like the same document in UTF-8.
