@@ -294,7 +294,8 @@ PlacesLanes PlacesOf(const std::array<const Vertex*, 4>& vertices)
     return {{rows.first, rows.second, rows.third}, rows.fourth, v};
 }
 
-Vec3Lanes TriangleNormal(const Vec3Lanes& a, const Vec3Lanes& b, const Vec3Lanes& c)
+// Inlined into both of its passes, whose loops then keep its lanes in registers.
+[[gnu::always_inline]] inline Vec3Lanes TriangleNormal(const Vec3Lanes& a, const Vec3Lanes& b, const Vec3Lanes& c)
 {
     Vec3Lanes n = Vec3Lanes::Cross(b - a, c - a);
     n.Normalize();
