@@ -306,59 +306,78 @@ void GiveToUnprivileged(const std::string& path)
 }
 }
 
-// Every output path that cannot be opened for writing is refused before the
-// passes run (their warning never comes) and leaves all as it was; the
-// read-only cases are run by a user that permissions bind.
+namespace
+{
+// An output path that cannot be opened for writing, made so by `prepare`.
+struct UnwritableCase
+{
+    const char* label;
+    std::string input;
+    void (*prepare)(const std::string& dir);
+};
+
+// The run is refused before the passes run (their warning never comes) and
+// leaves everything as it was.
+void ExpectRefusedBeforeThePasses(const UnwritableCase& c, RunAs user)
+{
+    SCOPED_TRACE(c.label);
+    const std::string dir = MakeTempDir();
+    WriteText(dir + "/" + c.input, kTriangle);
+    fs::permissions(dir, fs::perms(0755));
+    c.prepare(dir);
+    const std::vector<std::string> before = Snapshot(dir);
+    const RunResult r = RunProgram(kProgram, {c.input}, dir, 0, user);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Converting... Couldn't open file for writing!\n");
+    EXPECT_EQ(r.out, kReaderLines) << "no pass ran";
+    EXPECT_EQ(Snapshot(dir), before);
+    fs::permissions(dir, fs::perms(0755));
+    fs::remove_all(dir);
+}
+}
+
 TEST_F(WavefrontImport, AnOutputPathThatCannotBeOpenedForWritingIsRefusedBeforeThePasses)
+{
+    const UnwritableCase cases[] = {
+        {"a directory", "ship.obj",
+         [](const std::string& d) {
+             fs::create_directory(d + "/ship.trov");
+             WriteText(d + "/ship.trov/inside", "kept");
+         }},
+        {"a pipe without a reader", "ship.obj",
+         [](const std::string& d) { ASSERT_EQ(mkfifo((d + "/ship.trov").c_str(), 0644), 0); }},
+        {"a link that names itself", "ship.obj",
+         [](const std::string& d) { fs::create_symlink("ship.trov", d + "/ship.trov"); }},
+        {"a name longer than a file name may be", LongName(), [](const std::string&) {}},
+    };
+    for (const UnwritableCase& c : cases)
+    {
+        ExpectRefusedBeforeThePasses(c, RunAs::TestUser);
+    }
+}
+
+// What permissions forbid, as a user meets it: a test run as root runs the
+// converter as an unprivileged user, since root may write anything.
+TEST_F(WavefrontImport, AnOutputPathThatPermissionsForbidIsRefusedBeforeThePasses)
 {
     if (!UnprivilegedRunsPossible())
     {
-        GTEST_SKIP() << "root may not become the unprivileged user here, and root writes read-only files";
+        GTEST_SKIP() << "run as root, and root may not become the unprivileged user here: permissions would not "
+                        "refuse root (the directory, pipe and link cases still test the refusal)";
     }
-    struct Case
-    {
-        const char* label;
-        std::string input;
-        void (*prepare)(const std::string& dir);
-        RunAs user;
-    };
-    const Case cases[] = {
-        {"a directory", "ship.obj",
-         [](const std::string& dir) {
-             fs::create_directory(dir + "/ship.trov");
-             WriteText(dir + "/ship.trov/inside", "kept");
-         },
-         RunAs::TestUser},
+    const UnwritableCase cases[] = {
         {"a read-only model file", "ship.obj",
-         [](const std::string& dir) {
-             WriteText(dir + "/ship.trov", "earlier model");
-             fs::permissions(dir + "/ship.trov", fs::perms(0444));
-             fs::permissions(dir, fs::perms(0777));
-         },
-         RunAs::Unprivileged},
+         [](const std::string& d) {
+             WriteText(d + "/ship.trov", "earlier model");
+             fs::permissions(d + "/ship.trov", fs::perms(0444));
+             fs::permissions(d, fs::perms(0777));
+         }},
         {"a directory that takes no new file", "ship.obj",
-         [](const std::string& dir) { fs::permissions(dir, fs::perms(0555)); }, RunAs::Unprivileged},
-        {"a pipe without a reader", "ship.obj",
-         [](const std::string& dir) { ASSERT_EQ(mkfifo((dir + "/ship.trov").c_str(), 0644), 0); }, RunAs::TestUser},
-        {"a link that names itself", "ship.obj",
-         [](const std::string& dir) { fs::create_symlink("ship.trov", dir + "/ship.trov"); }, RunAs::TestUser},
-        {"a name longer than a file name may be", LongName(), [](const std::string&) {}, RunAs::TestUser},
+         [](const std::string& d) { fs::permissions(d, fs::perms(0555)); }},
     };
-    for (const Case& c : cases)
+    for (const UnwritableCase& c : cases)
     {
-        SCOPED_TRACE(c.label);
-        const std::string caseDir = MakeTempDir();
-        WriteText(caseDir + "/" + c.input, kTriangle);
-        fs::permissions(caseDir, fs::perms(0755));
-        c.prepare(caseDir);
-        const std::vector<std::string> before = Snapshot(caseDir);
-        const RunResult r = RunProgram(kProgram, {c.input}, caseDir, 0, c.user);
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, "Converting... Couldn't open file for writing!\n");
-        EXPECT_EQ(r.out, kReaderLines) << "no pass ran";
-        EXPECT_EQ(Snapshot(caseDir), before);
-        fs::permissions(caseDir, fs::perms(0755));
-        fs::remove_all(caseDir);
+        ExpectRefusedBeforeThePasses(c, RunAs::Unprivileged);
     }
 }
 
