@@ -149,7 +149,9 @@ void Take4mostSignificantWeights(const std::vector<float>& weights, Influence& o
 
 // Completes every mesh of gMeshes and writes the model file, mesh by mesh,
 // leaving the meshes empty. Ends the process with status 1 on input it cannot
-// handle; an existing file at aOutFile is replaced only by a complete new one.
+// handle, and before completing any mesh when aOutFile cannot be opened for
+// writing. An existing file at aOutFile (the file a link there names) is
+// replaced only by a complete new one, which keeps its permissions.
 void WriteTrov(const std::string& aOutFile);
 
 // Takes each mesh of a reader as soon as it is complete.
