@@ -177,17 +177,20 @@ InputOffsets ReadInputs(const pugi::xml_node& meshElement, const pugi::xml_node&
 }
 
 // The corner count of every polygon; those that <vcount> does not give stay 0
-// and are read as triangles.
+// and are read as triangles. Every count the text gives is tested as the
+// stream stores it: a number beyond int as int's limit, a token that is no
+// number as 0; both are refused, so no count is read after them.
 std::vector<int> ReadCornerCounts(const pugi::xml_node& primitives, int polygonCount)
 {
     std::vector<int> counts(polygonCount, 0);
     std::istringstream in = TextStream(primitives.child("vcount"));
     for (int& count : counts)
     {
-        if (!(in >> count))
+        if ((in >> std::ws).eof())
         {
             break;
         }
+        in >> count;
         if (count > 4)
         {
             Fail("Error!  Polygon has more than 4 vertices.");
@@ -228,15 +231,20 @@ void CheckIndex(unsigned short index, std::size_t listSize, const char* list)
 }
 
 // The toolkit reads the lists at these indices: positions at every corner,
-// the others wherever the index stream gave the index.
+// the others wherever the index stream gave the index. An input whose source
+// gave no entries is as if absent: the toolkit reads no empty list, and makes
+// normals of its own for a mesh without them.
 void CheckFace(const Face& face, const InputOffsets& offsets, const Mesh& mesh)
 {
+    const bool normals = offsets.normal >= 0 && !mesh.vnormal.empty();
+    const bool texCoords = offsets.texCoord >= 0 && !mesh.tcoord.empty();
+    const bool colors = offsets.color >= 0 && !mesh.colors.empty();
     for (int k = 0; k < 3; ++k)
     {
         CheckIndex(face.vInd[k], mesh.vertex.size(), "positions");
-        if (offsets.normal >= 0) CheckIndex(face.vnInd[k], mesh.vnormal.size(), "normals");
-        if (offsets.texCoord >= 0) CheckIndex(face.uvInd[k], mesh.tcoord.size(), "texture coordinates");
-        if (offsets.color >= 0) CheckIndex(face.colInd[k], mesh.colors.size(), "colours");
+        if (normals) CheckIndex(face.vnInd[k], mesh.vnormal.size(), "normals");
+        if (texCoords) CheckIndex(face.uvInd[k], mesh.tcoord.size(), "texture coordinates");
+        if (colors) CheckIndex(face.colInd[k], mesh.colors.size(), "colours");
     }
 }
 

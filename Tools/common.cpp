@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
@@ -17,10 +16,13 @@
 #include <streambuf>
 
 #include <fcntl.h>
+#include <limits.h>
 #include <malloc.h>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <xmmintrin.h>
+#include <emmintrin.h>
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the model file is written straight from little-endian memory");
 
@@ -64,6 +66,11 @@ bool Beyond(float a, float b)
 // for every triangle or vertex work it for four at a time: each lane takes
 // the scalar formula's steps in its order, so its bits are those the scalar
 // code gives. The compiler leaves such loops scalar, since std::sqrt may set errno.
+//
+// Only a NaN's sign can differ: of two NaN operands an operation passes on
+// either, as the compiler orders them, and a COLLADA axis turn flips the
+// sign of a NaN that a transform made. So every NaN a pass computes is
+// stored as the one NaN the arithmetic makes, the default NaN.
 struct Lanes
 {
     __m128 v;
@@ -88,6 +95,7 @@ Lanes operator-(Lanes a, Lanes b) { return Lanes(_mm_sub_ps(a.v, b.v)); }
 Lanes operator*(Lanes a, Lanes b) { return Lanes(_mm_mul_ps(a.v, b.v)); }
 Lanes operator/(Lanes a, Lanes b) { return Lanes(_mm_div_ps(a.v, b.v)); }
 Lanes Sqrt(Lanes a) { return Lanes(_mm_sqrt_ps(a.v)); }
+Lanes IsNaN(Lanes a) { return Lanes(_mm_cmpunord_ps(a.v, a.v)); }
 Lanes Abs(Lanes a) { return Lanes(_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)); }
 
 // A comparison sets all bits of the lanes where it holds; NaN fails it, as in scalar code.
@@ -104,6 +112,11 @@ Lanes Select(Lanes holds, Lanes ifHolds, Lanes otherwise)
 {
     return Lanes(_mm_or_ps(_mm_and_ps(holds.v, ifHolds.v), _mm_andnot_ps(holds.v, otherwise.v)));
 }
+
+// The NaN that the processor's arithmetic makes (0 * inf, inf - inf): sign set, quiet, no payload.
+Lanes DefaultNaN() { return Lanes(_mm_castsi128_ps(_mm_set1_epi32(static_cast<int>(0xFFC00000u)))); }
+
+Lanes WithDefaultNaN(Lanes a) { return Select(IsNaN(a), DefaultNaN(), a); }
 
 // The elements that the group of lanes from `first` on takes; a last short
 // group repeats its last element, whose lanes then give its result again.
@@ -195,6 +208,8 @@ struct Vec3Lanes
 
     static Lanes Dot(const Vec3Lanes& v1, const Vec3Lanes& v2) { return v1.x * v2.x + v1.y * v2.y + v1.z * v2.z; }
 
+    Vec3Lanes WithDefaultNaN() const { return {::WithDefaultNaN(x), ::WithDefaultNaN(y), ::WithDefaultNaN(z)}; }
+
     // NormalizeXYZ: a vector shorter than 1e-4 becomes (1, 0, 0).
     void Normalize()
     {
@@ -279,11 +294,12 @@ PlacesLanes PlacesOf(const std::array<const Vertex*, 4>& vertices)
     return {{rows.first, rows.second, rows.third}, rows.fourth, v};
 }
 
-Vec3Lanes TriangleNormal(const Vec3Lanes& a, const Vec3Lanes& b, const Vec3Lanes& c)
+// Inlined into both of its passes, whose loops then keep its lanes in registers.
+[[gnu::always_inline]] inline Vec3Lanes TriangleNormal(const Vec3Lanes& a, const Vec3Lanes& b, const Vec3Lanes& c)
 {
     Vec3Lanes n = Vec3Lanes::Cross(b - a, c - a);
     n.Normalize();
-    return n;
+    return n.WithDefaultNaN();
 }
 
 // Calls add once for each distinct index of a triangle, so a triangle that
@@ -945,6 +961,13 @@ void Fail(const std::string& line)
     std::exit(1);
 }
 
+void FailAssertion(const char* condition, const char* file, int line, const char* function)
+{
+    const char* slash = std::strrchr(file, '/');
+    Fail(std::string(slash != nullptr ? slash + 1 : file) + ":" + std::to_string(line) + ": " + function +
+         ": Assertion `" + condition + "' failed.");
+}
+
 bool Mesh::AlmostEquals(const Vec3& v1, const Vec3& v2) const
 {
     return !Beyond(v1.x, v2.x) && !Beyond(v1.y, v2.y) && !Beyond(v1.z, v2.z);
@@ -1075,8 +1098,10 @@ void Mesh::SolveFaceTangents()
         const Vec3Lanes deltaP2 = c3.position - c1.position;
         // A degenerate mapping gives no tangent: both stay zero.
         const Vec3Lanes zero{Lanes(0.0f), Lanes(0.0f), Lanes(0.0f)};
-        const Vec3Lanes tangent = Select(mapped, (deltaP1 * deltaUV2v - deltaP2 * deltaUV1v) / area, zero);
-        const Vec3Lanes bitangent = Select(mapped, (deltaP2 * deltaUV1u - deltaP1 * deltaUV2u) / area, zero);
+        const Vec3Lanes tangent =
+            Select(mapped, ((deltaP1 * deltaUV2v - deltaP2 * deltaUV1v) / area).WithDefaultNaN(), zero);
+        const Vec3Lanes bitangent =
+            Select(mapped, ((deltaP2 * deltaUV1u - deltaP1 * deltaUV2u) / area).WithDefaultNaN(), zero);
         const Transposed faceTangents{tangent.x, tangent.y, tangent.z, Lanes(0.0f)};
         auto tangentOf = [this, &triangles](int i) { return &tangents[triangles[i]].x; };
         faceTangents.Store(tangentOf(0), tangentOf(1), tangentOf(2), tangentOf(3));
@@ -1132,6 +1157,7 @@ void Mesh::SolveVertexTangents()
         const Lanes d = Vec3Lanes::Dot(normal, tangent) + Lanes(0.0f) * Lanes(0.0f);
         tangent = tangent - normal * d;
         tangent.Normalize();
+        tangent = tangent.WithDefaultNaN();
         const Vec3Lanes cp = Vec3Lanes::Cross(normal, tangent);
         const Vec3Lanes bitangent = Vec3Lanes::Load(&vbitangents[group], vbitangents.size() - group);
         const Lanes w = Select(Vec3Lanes::Dot(cp, bitangent) >= Lanes(0.0f), Lanes(1.0f), Lanes(-1.0f));
@@ -1143,7 +1169,7 @@ void Mesh::SolveVertexTangents()
 
 void Take4mostSignificantWeights(const std::vector<float>& weights, Influence& outInfluence)
 {
-    assert(!weights.empty());
+    TROV_ASSERT(!weights.empty());
     const size_t count = outInfluence.weightIndices.size();
     std::vector<float> iWeights;
     iWeights.reserve(count);
@@ -1203,7 +1229,7 @@ bool InfluencesFitWeights(const Mesh& mesh)
 
 void Mesh::BuildVertexInfluences()
 {
-    assert(!interleavedVertices.empty());
+    TROV_ASSERT(!interleavedVertices.empty());
     if (!InfluencesFitWeights(*this))
     {
         Fail("Error: skinned mesh " + name + " has vertex influences that do not match its weights");
@@ -1378,14 +1404,8 @@ void LeaveOutMeshesWithoutFaces()
 class OutputFile
 {
 public:
+    // The descriptor stays its owner's.
     explicit OutputFile(int aFd) : fd(aFd), buffer(new char[kBufferSize]) {}
-    ~OutputFile()
-    {
-        if (fd >= 0)
-        {
-            close(fd);
-        }
-    }
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
@@ -1418,14 +1438,14 @@ public:
     }
 
     // True when every byte reached the file.
-    bool Close()
+    bool Complete()
     {
         Flush();
         ok = ok && (claimed <= written || ftruncate(fd, static_cast<off_t>(written)) == 0);
-        ok = close(fd) == 0 && ok;
-        fd = -1;
         return ok;
     }
+
+    size_t Size() const { return written; }
 
 private:
     static constexpr size_t kBufferSize = 1 << 18;
@@ -1468,7 +1488,7 @@ private:
         }
     }
 
-    int fd;
+    const int fd;
     std::unique_ptr<char[]> buffer;
     size_t filled = 0;
     size_t written = 0;
@@ -1726,42 +1746,191 @@ private:
     std::vector<VertexInd> indices;
 };
 
-// A temporary file beside a model file; an empty path when it could not be made.
-struct Temporary
+// The path that `path` names once every symbolic link at its end is
+// followed, so that a link is written through; a relative link is read from
+// its own directory. A chain too long, or a link too long to read, is left to
+// the open that follows, which refuses it.
+std::string FollowLinks(std::string path)
 {
-    std::string path;
-    int fd;
-};
-
-// The file has the permissions a newly created file would get.
-Temporary CreateTemporaryBeside(const std::string& aOutFile)
-{
-    Temporary temporary{aOutFile + ".XXXXXX", -1};
-    temporary.fd = mkstemp(&temporary.path[0]);
-    if (temporary.fd < 0)
+    for (int links = 0; links < 40; ++links)
     {
-        temporary.path.clear();
-        return temporary;
+        char target[PATH_MAX];
+        const ssize_t length = readlink(path.c_str(), target, sizeof target);
+        if (length <= 0 || static_cast<size_t>(length) == sizeof target)
+        {
+            return path;
+        }
+        const size_t slash = path.rfind('/');
+        const std::string directory = target[0] == '/' || slash == std::string::npos ? "" : path.substr(0, slash + 1);
+        path = directory + std::string(target, static_cast<size_t>(length));
     }
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(temporary.fd, 0666 & ~mask);
-    return temporary;
+    return path;
 }
 
-// A model file written mesh by mesh into a temporary file, which replaces
-// the file at its path only when complete.
+// A name beside `path` for mkstemp to complete, cut to fit a file name.
+std::string TemporaryPathBeside(const std::string& path)
+{
+    const std::string suffix = ".XXXXXX";
+    const size_t nameStart = path.rfind('/') + 1;
+    const size_t nameLength = std::min(path.size() - nameStart, size_t(NAME_MAX) - suffix.size());
+    return path.substr(0, nameStart + nameLength) + suffix;
+}
+
+// Where a model file is written before it takes the place of what is at its
+// path, so that a run that fails leaves an earlier model file as it was: a
+// temporary file beside the target, renamed over it when complete; or, where
+// the target's directory takes no new file but the target itself may be
+// written, a file in memory, copied into the target when complete. The target
+// is the file that a symbolic link at the path names; a file it replaces
+// keeps its permissions, and its owner and group where the user may give
+// them. A target that is no regular file (a device, a pipe) is written into,
+// never replaced.
+class ModelFileTarget
+{
+public:
+    // Ends the run with "Couldn't open file for writing!", before anything is
+    // written, when the target cannot be opened for writing.
+    explicit ModelFileTarget(const std::string& aOutFile) : target(FollowLinks(aOutFile))
+    {
+        struct stat info;
+        if (!OpenExisting(info))
+        {
+            Refuse();
+        }
+        if (existing >= 0 && !S_ISREG(info.st_mode))
+        {
+            WriteInPlace();
+            return;
+        }
+        temporary = TemporaryPathBeside(target);
+        fd = mkstemp(&temporary[0]);
+        if (fd < 0)
+        {
+            temporary.clear();
+            WriteInPlace();
+            return;
+        }
+        gPendingOutput = temporary;
+        if (existing >= 0)
+        {
+            KeepPermissionsOf(info);
+            CloseExisting();
+            return;
+        }
+        const mode_t mask = umask(0);
+        umask(mask);
+        fchmod(fd, 0666 & ~mask);
+    }
+
+    ~ModelFileTarget()
+    {
+        CloseExisting();
+        if (fd >= 0)
+        {
+            close(fd);
+        }
+    }
+    ModelFileTarget(const ModelFileTarget&) = delete;
+    ModelFileTarget& operator=(const ModelFileTarget&) = delete;
+
+    // Where the model file is written.
+    int Descriptor() const { return fd; }
+
+    // Puts the `size` bytes written in place of the target; false when that fails.
+    bool Replace(size_t size)
+    {
+        if (temporary.empty())
+        {
+            return (!regular || ftruncate(existing, 0) == 0) && CopiedIntoExisting(size) && CloseExisting();
+        }
+        const bool closed = close(fd) == 0;
+        fd = -1;
+        if (!closed || std::rename(temporary.c_str(), target.c_str()) != 0)
+        {
+            return false;
+        }
+        gPendingOutput.clear();
+        return true;
+    }
+
+private:
+    // Opens what is at the target for writing, as the model file would be,
+    // but neither creates nor cuts it: it stays as it is until the new file
+    // is complete. True also when there is nothing there.
+    bool OpenExisting(struct stat& info)
+    {
+        // A pipe without a reader is refused at once instead of waited for.
+        existing = open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (existing < 0)
+        {
+            return errno == ENOENT;
+        }
+        regular = fstat(existing, &info) == 0 && S_ISREG(info.st_mode);
+        return fcntl(existing, F_SETFL, fcntl(existing, F_GETFL) & ~O_NONBLOCK) == 0;
+    }
+
+    [[noreturn]] void Refuse()
+    {
+        CloseExisting();
+        Fail("Couldn't open file for writing!");
+    }
+
+    void WriteInPlace()
+    {
+        fd = existing >= 0 ? memfd_create("model file", MFD_CLOEXEC) : -1;
+        if (fd < 0)
+        {
+            Refuse();
+        }
+    }
+
+    // The owner and group go first, since giving a file away clears its
+    // set-user and set-group bits; a file whose owner or group the user may
+    // not give keeps its other bits only, as a copy would.
+    void KeepPermissionsOf(const struct stat& info)
+    {
+        const bool sameOwner = fchown(fd, info.st_uid, info.st_gid) == 0;
+        fchmod(fd, info.st_mode & (sameOwner ? 07777 : 0777));
+    }
+
+    bool CopiedIntoExisting(size_t size)
+    {
+        off_t from = 0;
+        while (static_cast<size_t>(from) < size)
+        {
+            const ssize_t n = sendfile(existing, fd, &from, size - static_cast<size_t>(from));
+            if (n <= 0 && !(n < 0 && errno == EINTR))
+            {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    bool CloseExisting()
+    {
+        const bool closed = existing < 0 || close(existing) == 0;
+        existing = -1;
+        return closed;
+    }
+
+    const std::string target;
+    // What is now at the target, open for writing; -1 when there is nothing.
+    int existing = -1;
+    bool regular = false;
+    // The temporary file's path; empty when the model file is written in place.
+    std::string temporary;
+    int fd = -1;
+};
+
+// A model file written mesh by mesh, which replaces the file at its path
+// only when complete.
 class ModelFileWriter
 {
 public:
     explicit ModelFileWriter(const std::string& aOutFile)
-        : outFile(aOutFile), temporary(CreateTemporaryBeside(aOutFile)), file(temporary.fd), w(file)
+        : outFile(aOutFile), target(aOutFile), file(target.Descriptor()), w(file)
     {
-        if (temporary.path.empty())
-        {
-            Fail("Couldn't open file for writing!");
-        }
-        gPendingOutput = temporary.path;
         w.Raw(gTrovVersion, 2);
         // The box spans every mesh and the count counts them: both are
         // written once the last mesh is complete.
@@ -1791,17 +1960,16 @@ public:
         w.CountU16At(countPlace, meshes, "meshes");
         w.FailOnRefusal();
         file.Overwrite(boxPlace, box, sizeof box);
-        if (!file.Close() || std::rename(temporary.path.c_str(), outFile.c_str()) != 0)
+        if (!file.Complete() || !target.Replace(file.Size()))
         {
             Fail("Couldn't write file " + outFile);
         }
-        gPendingOutput.clear();
         std::cout << "Wrote " << outFile << std::endl;
     }
 
 private:
     std::string outFile;
-    Temporary temporary;
+    ModelFileTarget target;
     OutputFile file;
     TrovWriter w;
     ReusedLists lists;

@@ -149,7 +149,9 @@ void Take4mostSignificantWeights(const std::vector<float>& weights, Influence& o
 
 // Completes every mesh of gMeshes and writes the model file, mesh by mesh,
 // leaving the meshes empty. Ends the process with status 1 on input it cannot
-// handle; an existing file at aOutFile is replaced only by a complete new one.
+// handle, and before completing any mesh when aOutFile cannot be opened for
+// writing. An existing file at aOutFile (the file a link there names) is
+// replaced only by a complete new one, which keeps its permissions.
 void WriteTrov(const std::string& aOutFile);
 
 // Takes each mesh of a reader as soon as it is complete.
@@ -177,5 +179,13 @@ void ReuseFreedMemory();
 // Ends the run the way every converter error does: one line on standard
 // error, any half-written output removed, exit status 1.
 [[noreturn]] void Fail(const std::string& line);
+
+// Guards an internal invariant in every build, release included: when it does
+// not hold, the run ends through Fail with the line of a failed assertion,
+// which names the source file, the line, the function and the condition.
+#define TROV_ASSERT(condition) \
+    ((condition) ? static_cast<void>(0) : FailAssertion(#condition, __FILE__, __LINE__, __PRETTY_FUNCTION__))
+
+[[noreturn]] void FailAssertion(const char* condition, const char* file, int line, const char* function);
 
 #endif

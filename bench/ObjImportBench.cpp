@@ -6,6 +6,8 @@
 // that wait4 reports. Prints a table of the ratios at the end.
 //
 // TROV_BENCH_DIR=DIR keeps the generated files (and the outputs) in DIR.
+// TROV_BENCH_COMPARE=PROGRAM runs another build of wavefront-import, as
+// "compared", right after this one on every file.
 
 #include <benchmark/benchmark.h>
 
@@ -30,6 +32,10 @@ std::vector<Tool> Tools()
         {"floor", {OBJ_FLOOR, "FILE"}, 9},
         {"wavefront-import", {WAVEFRONT_IMPORT, "FILE"}, 9},
     };
+    if (const char* compared = std::getenv("TROV_BENCH_COMPARE"))
+    {
+        tools.push_back({"compared", {compared, "FILE"}, 9});
+    }
     if (std::string(TINYOBJ_PARSE) != "")
     {
         tools.push_back({"tinyobjloader", {TINYOBJ_PARSE, "FILE"}, 5});
@@ -73,6 +79,19 @@ void PrintSummary(const std::vector<BenchFile>& files, const std::vector<Tool>& 
         std::printf("%-16s %8.1f %8.2f %8.2f %8.3f %8.2f %8.0f\n", file.name.c_str(), mb, Ratio(convert, m["floor"]),
                     Ratio(convert, m["tinyobjloader"]), Ratio(convert, m["assimp"]), convert.peakMB / mb,
                     convert.seconds * 1e9 / static_cast<double>(file.triangles));
+    }
+    if (!Measured(gMeasures[files.front().name]["compared"]))
+    {
+        return;
+    }
+    std::printf("\nwavefront-import against the compared build (TROV_BENCH_COMPARE)\n");
+    std::printf("%-16s %12s %12s %8s\n", "file", "this ms", "compared ms", "ratio");
+    for (const BenchFile& file : files)
+    {
+        const Measure& convert = gMeasures[file.name]["wavefront-import"];
+        const Measure& compared = gMeasures[file.name]["compared"];
+        std::printf("%-16s %12.1f %12.1f %8.3f\n", file.name.c_str(), convert.seconds * 1e3, compared.seconds * 1e3,
+                    Ratio(convert, compared));
     }
 }
 

@@ -24,6 +24,13 @@ const std::string kTexCoords = FloatSource("uv", "0 0 1 0 0 1 1 1", 8);
 const std::string kColors = FloatSource("col", "1 0 0 0 1 0 0 0 1", 9);
 const std::string kSquarePositions = Positions("0 0 0 1 0 0 1 1 0 0 1 0", 12);
 
+// A polylist of three polygons over the square with the given <vcount> text.
+std::string CornerCounts(const std::string& vcount)
+{
+    return "<polylist count=\"3\">" + VertexInput() + "<vcount>" + vcount +
+           "</vcount><p>0 1 2 0 1 2 3 0 1 2</p></polylist>";
+}
+
 class ColladaGeometry : public ColladaTest
 {
 };
@@ -150,6 +157,39 @@ TEST_F(ColladaGeometry, MissingIndicesRepeatTheLastValueRead)
                                     "<vcount>4</vcount><p>0 1 2 3 3 2 1</p></polylist>");
     ASSERT_EQ(uncounted.face.size(), 3u);
     EXPECT_EQ(Of(uncounted.face[2].vInd), (Triple{3, 2, 1}));
+}
+
+// A NORMAL, TEXCOORD or COLOR input whose source is missing or holds no
+// values leaves its list empty; its offset still takes its place in every
+// corner, and its indices name nothing the toolkit reads.
+TEST_F(ColladaGeometry, AnInputWhoseSourceGivesNoEntriesIsAsIfAbsent)
+{
+    struct Case
+    {
+        const char* name;
+        std::string sources;
+        const char* semantic;
+        const char* source;
+    };
+    const Case cases[] = {
+        {"normals named by no source", "", "NORMAL", "missing"},
+        {"normals of count 0", FloatSource("nrm", "0 0 1", 0), "NORMAL", "nrm"},
+        {"texture coordinates named by no source", "", "TEXCOORD", "missing"},
+        {"texture coordinates of count 1", FloatSource("uv", "0.5", 1), "TEXCOORD", "uv"},
+        {"colours named by no source", "", "COLOR", "missing"},
+        {"colours of count 0", FloatSource("col", "1 0 0", 0), "COLOR", "col"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Mesh mesh = LoadMesh(kTrianglePositions + c.sources +
+                                   Triangles(1, VertexInput(0) + Input(c.semantic, c.source, 1), "0 7 1 8 2 9"));
+        ASSERT_EQ(mesh.face.size(), 1u);
+        EXPECT_EQ(Of(mesh.face[0].vInd), (Triple{0, 1, 2}));
+        EXPECT_TRUE(mesh.vnormal.empty());
+        EXPECT_TRUE(mesh.tcoord.empty());
+        EXPECT_TRUE(mesh.colors.empty());
+    }
 }
 
 TEST_F(ColladaGeometry, ZUpTurnsPositionsNormalsAndColoursButNotTexCoords)
@@ -282,13 +322,22 @@ TEST_F(ColladaGeometry, RefusesWhatItCannotRead)
         {"a two-cornered polygon",
          kSquarePositions + "<polylist count=\"2\">" + VertexInput() + "<vcount>2 3</vcount><p>0 1 1 2 3</p></polylist>",
          "Error!  Polygon has fewer than 3 vertices."},
+        // A count is stored as the stream stores it, and tested as stored.
+        {"a corner count beyond int", kSquarePositions + CornerCounts("3 99999999999"),
+         "Error!  Polygon has more than 4 vertices."},
+        {"a corner count below int", kSquarePositions + CornerCounts("3 -99999999999"),
+         "Error!  Polygon has fewer than 3 vertices."},
+        {"a corner count that is no number", kSquarePositions + CornerCounts("3 x"),
+         "Error!  Polygon has fewer than 3 vertices."},
+        {"a corner count with letters after it", kSquarePositions + CornerCounts("3 4x"),
+         "Error!  Polygon has fewer than 3 vertices."},
         {"a position index past the end", kTrianglePositions + Triangles(1, VertexInput(), "0 1 3"),
          "Error: Index 3 is beyond the end of the positions (3 entries)."},
         {"a negative index", kTrianglePositions + Triangles(1, VertexInput(), "0 1 -1"),
          "Error: Index 65535 is beyond the end of the positions (3 entries)."},
-        {"a normal index into a normal list that names no source",
-         kTrianglePositions + Triangles(1, VertexInput(0) + Input("NORMAL", "missing", 1), "0 0 1 0 2 0"),
-         "Error: Index 0 is beyond the end of the normals (0 entries)."},
+        {"a normal index past the end",
+         kTrianglePositions + kNormals + Triangles(1, VertexInput(0) + Input("NORMAL", "nrm", 1), "0 0 1 6 2 0"),
+         "Error: Index 6 is beyond the end of the normals (6 entries)."},
         {"a texture coordinate index past the end",
          kTrianglePositions + kTexCoords + Triangles(1, VertexInput(0) + Input("TEXCOORD", "uv", 1), "0 0 1 4 2 0"),
          "Error: Index 4 is beyond the end of the texture coordinates (4 entries)."},

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 
 #include "ColladaDocuments.hpp"
@@ -210,6 +212,63 @@ TEST_F(ColladaImport, WritesTheModelBesideItsInput)
     }
 }
 
+// A directory at the output path is refused before the passes run: the
+// warning of a triangle without texture coordinates never comes.
+TEST_F(ColladaImport, ADirectoryAtTheOutputPathIsRefusedBeforeThePasses)
+{
+    using namespace colladatest;
+    std::filesystem::create_directory(dir + "/tri.trov");
+    const RunResult r = Convert("tri.dae", Document(Geometry("tri", "Tri", kTrianglePositions +
+                                                                              Triangles(1, VertexInput(0), "0 1 2")),
+                                                    InstanceNode("#tri")));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Converting... \nCouldn't open file for writing!\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(std::filesystem::is_empty(dir + "/tri.trov"));
+}
+
+namespace
+{
+uint32_t BitsOf(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+}
+
+// A transform that overflows makes NaN positions, and the Z-up axis turn
+// flips the sign of some: the model file keeps those positions as they are,
+// and every NaN the passes compute from them is the one default NaN, however
+// the compiled arithmetic orders NaN operands of different signs.
+TEST_F(ColladaImport, NaNsThePassesComputeAreTheDefaultNaN)
+{
+    using namespace colladatest;
+    const std::string overflowing = "<matrix>1e30 -1e30 0 0 1e30 -1e30 0 0 0 0 1 0 0 0 0 1</matrix>";
+    const RunResult r = Convert(
+        "nan.dae", Document(Geometry("tri", "Tri", Positions("1e10 1e10 0 0 0 0 1 0 0", 9) +
+                                                       Triangles(1, VertexInput(0), "0 1 2")),
+                            InstanceNode("#tri", overflowing), "Z_UP"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const TrovFile file = ReadModel("nan.trov");
+    ASSERT_EQ(file.meshes.size(), 1u);
+    const TrovMesh& mesh = file.meshes[0];
+    ASSERT_EQ(mesh.vertices.size(), 3u);
+    // (NaN, 0, -NaN) in the document's axes, stored turned as (x, z, -y).
+    EXPECT_EQ(BitsOf(mesh.vertices[0][0]), 0xFFC00000u);
+    EXPECT_EQ(BitsOf(mesh.vertices[0][2]), 0x7FC00000u);
+    std::vector<float> computed(mesh.faceNormals[0].begin(), mesh.faceNormals[0].end());
+    for (const auto& v : mesh.vertices)
+    {
+        computed.insert(computed.end(), v.begin() + 5, v.begin() + 11);
+    }
+    for (float f : computed)
+    {
+        EXPECT_TRUE(std::isnan(f));
+        EXPECT_EQ(BitsOf(f), 0xFFC00000u);
+    }
+}
+
 // UTF-16 with a byte order mark reads like the same document in UTF-8.
 TEST_F(ColladaImport, ReadsOtherEncodings)
 {
@@ -223,6 +282,30 @@ TEST_F(ColladaImport, ReadsOtherEncodings)
     const RunResult r = Convert("utf16.dae", utf16);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadBytes(dir + "/utf16.trov"), ReadBytes(dir + "/utf8.trov"));
+}
+
+// A NORMAL input that matches no source is no error: the toolkit makes the
+// normals, as for a mesh without a NORMAL input.
+TEST_F(ColladaImport, NormalsNamedByNoSourceAreGenerated)
+{
+    using namespace colladatest;
+    const std::string withoutNormals = Document(
+        Geometry("tri", "Tri", kTrianglePositions + Triangles(1, VertexInput(0), "0 1 2")), InstanceNode("#tri"));
+    ASSERT_EQ(Convert("plain.dae", withoutNormals).status, 0);
+    const std::string missingSource = Document(
+        Geometry("tri", "Tri", kTrianglePositions + Triangles(1, VertexInput(0) + Input("NORMAL", "missing", 1),
+                                                              "0 5 1 5 2 5")),
+        InstanceNode("#tri"));
+    const RunResult r = Convert("missing.dae", missingSource);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Converting... \n");
+    EXPECT_EQ(ReadBytes(dir + "/missing.trov"), ReadBytes(dir + "/plain.trov"));
+    const TrovFile file = ReadModel("missing.trov");
+    ASSERT_EQ(file.meshes.size(), 1u);
+    for (const auto& v : file.meshes[0].vertices)
+    {
+        EXPECT_EQ((std::array<float, 3>{v[5], v[6], v[7]}), (std::array<float, 3>{0, 0, 1}));
+    }
 }
 
 TEST_F(ColladaImport, ADocumentWithoutInstancesGivesAModelWithoutMeshes)
@@ -260,10 +343,10 @@ TEST_F(ColladaImport, RefusesBadInputWithOneLine)
          Document(Geometry("g", "g", kTrianglePositions + Triangles(1, VertexInput(), "0 1 7")), InstanceNode("#g")),
          "Error: Index 7 is beyond the end of the positions (3 entries)."},
         {"a huge offset",
-         Document(Geometry("g", "g", kTrianglePositions +
+         Document(Geometry("g", "g", kTrianglePositions + FloatSource("n", "0 0 1", 3) +
                                          Triangles(65535, VertexInput() + Input("NORMAL", "n", 2000000000), "0 1 2")),
                   InstanceNode("#g")),
-         "Error: Index 2 is beyond the end of the normals (0 entries)."},
+         "Error: Index 2 is beyond the end of the normals (1 entries)."},
         {"a negative count",
          Document(Geometry("g", "g", Positions("0 0 0", -1) + Triangles(1, VertexInput(), "0 0 0")),
                   InstanceNode("#g")),

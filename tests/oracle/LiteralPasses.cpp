@@ -1,5 +1,23 @@
 #include "LiteralPasses.hpp"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+float DefaultNaN()
+{
+    const uint32_t bits = 0xFFC00000;
+    float nan;
+    std::memcpy(&nan, &bits, sizeof nan);
+    return nan;
+}
+
+Vec3 WithDefaultNaN(const Vec3& v)
+{
+    auto of = [](float f) { return std::isnan(f) ? DefaultNaN() : f; };
+    return Vec3(of(v.x), of(v.y), of(v.z));
+}
+
 namespace
 {
 const size_t kMaxVertices = 65535;
@@ -18,7 +36,7 @@ Vec3 TriangleNormal(const Vec3& a, const Vec3& b, const Vec3& c)
 {
     Vec3 n = Vec3::Cross(b - a, c - a);
     n.Normalize();
-    return n;
+    return WithDefaultNaN(n);
 }
 
 bool FaceUses(const Face& f, size_t p)
@@ -134,7 +152,9 @@ void LiteralSolveVertexTangents(Mesh& mesh)
         const Vec4 normal4(vert.normal.x, vert.normal.y, vert.normal.z, 0);
         vert.tangent -= normal4 * normal4.Dot(vert.tangent);
         vert.tangent.Normalize();
-        const Vec3 cp = Vec3::Cross(vert.normal, Vec3(vert.tangent.x, vert.tangent.y, vert.tangent.z));
+        const Vec3 tangent = WithDefaultNaN(Vec3(vert.tangent.x, vert.tangent.y, vert.tangent.z));
+        vert.tangent = Vec4(tangent.x, tangent.y, tangent.z, vert.tangent.w);
+        const Vec3 cp = Vec3::Cross(vert.normal, tangent);
         vert.tangent.w = Vec3::Dot(cp, mesh.vbitangents[v]) >= 0 ? 1.0f : -1.0f;
     }
 }

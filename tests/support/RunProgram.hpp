@@ -4,6 +4,7 @@
 // Runs a program of the project the way a user would and keeps what it printed.
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -26,6 +27,41 @@ struct RunResult
     std::string err;
 };
 
+// Who runs a program: the test's own user, or a user without the power over
+// file permissions that root has, so that a test run as root meets them as
+// users do. A test run by any other user runs the program as itself.
+enum class RunAs
+{
+    TestUser,
+    Unprivileged
+};
+
+// The user and group "nobody", whom a test run as root becomes for RunAs::Unprivileged.
+constexpr uid_t kUnprivilegedId = 65534;
+
+// Becomes the unprivileged user when root; false when that is not possible.
+inline bool DropPrivileges()
+{
+    if (geteuid() != 0)
+    {
+        return true;
+    }
+    return setgroups(0, nullptr) == 0 && setgid(kUnprivilegedId) == 0 && setuid(kUnprivilegedId) == 0;
+}
+
+// Whether RunAs::Unprivileged can be had here (a container may deny root the change of user).
+inline bool UnprivilegedRunsPossible()
+{
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        _exit(DropPrivileges() ? 0 : 1);
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
+}
+
 inline std::string Slurp(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -35,11 +71,14 @@ inline std::string Slurp(const std::string& path)
 // Runs `program` with `args` in `workDir`; status is the exit status, or -1
 // when the program did not exit normally (a crash). A `fileSizeLimit` above
 // zero makes every write beyond that many bytes fail, as on a full disk.
+// What the program prints is kept outside `workDir`, which it may not write.
 inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                            const std::string& workDir, long fileSizeLimit = 0)
+                            const std::string& workDir, long fileSizeLimit = 0, RunAs user = RunAs::TestUser)
 {
-    const std::string outPath = workDir + "/.run-stdout";
-    const std::string errPath = workDir + "/.run-stderr";
+    char outPath[] = "/tmp/trovtest-stdout-XXXXXX";
+    char errPath[] = "/tmp/trovtest-stderr-XXXXXX";
+    const int out = mkstemp(outPath);
+    const int err = mkstemp(errPath);
     const pid_t pid = fork();
     if (pid == 0)
     {
@@ -47,10 +86,12 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
         {
             _exit(127);
         }
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
+        if (user == RunAs::Unprivileged && !DropPrivileges())
+        {
+            _exit(126);
+        }
         if (fileSizeLimit > 0)
         {
             signal(SIGXFSZ, SIG_IGN);
@@ -73,8 +114,12 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
     result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     result.out = Slurp(outPath);
     result.err = Slurp(errPath);
-    unlink(outPath.c_str());
-    unlink(errPath.c_str());
+    for (int fd : {out, err})
+    {
+        close(fd);
+    }
+    unlink(outPath);
+    unlink(errPath);
     return result;
 }
 

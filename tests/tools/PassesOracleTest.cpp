@@ -21,18 +21,6 @@ namespace
 {
 const float kInf = std::numeric_limits<float>::infinity();
 
-// The NaN that the processor's arithmetic makes (inf - inf, 0 * inf). The
-// readers refuse "nan", so it is the only NaN a mesh can hold; and which of
-// two NaN operands an operation passes on is the compiler's choice, which
-// only this NaN, being the same either way, makes no matter.
-float DefaultNaN()
-{
-    const uint32_t bits = 0xFFC00000;
-    float nan;
-    std::memcpy(&nan, &bits, sizeof nan);
-    return nan;
-}
-
 // The farthest float from `base` in the direction of `toward` whose
 // difference from base is still not beyond 1e-4.
 float AtTolerance(float base, float toward)
@@ -131,7 +119,9 @@ private:
         case 1:
             return std::nextafter(AtTolerance(base, -kInf), -kInf);
         case 2:
-            return DefaultNaN();
+            // The readers make no NaN of their own, but the COLLADA reader's
+            // axis turn flips the sign of one that a transform made.
+            return Below(2) == 0 ? DefaultNaN() : -DefaultNaN();
         case 3:
             return Below(2) == 0 ? kInf : -kInf;
         case 4:
@@ -210,7 +200,7 @@ void ScalarSolveFaceNormals(Mesh& m)
         const Vec3& a = m.interleavedVertices[t.a].position;
         Vec3 n = Vec3::Cross(m.interleavedVertices[t.b].position - a, m.interleavedVertices[t.c].position - a);
         n.Normalize();
-        m.fnormal.push_back(n);
+        m.fnormal.push_back(WithDefaultNaN(n));
     }
 }
 
@@ -231,8 +221,8 @@ void ScalarSolveFaceTangents(Mesh& m)
         {
             const Vec3 deltaP1 = v2.position - v1.position;
             const Vec3 deltaP2 = v3.position - v1.position;
-            tangent = (deltaP1 * deltaUV2.v - deltaP2 * deltaUV1.v) / area;
-            bitangent = (deltaP2 * deltaUV1.u - deltaP1 * deltaUV2.u) / area;
+            tangent = WithDefaultNaN((deltaP1 * deltaUV2.v - deltaP2 * deltaUV1.v) / area);
+            bitangent = WithDefaultNaN((deltaP2 * deltaUV1.u - deltaP1 * deltaUV2.u) / area);
         }
         else
         {
@@ -286,41 +276,97 @@ void ExpectSameInfluences(const Mesh& fast, const Mesh& literal)
 }
 }
 
+namespace
+{
+// Runs every pass on the mesh both ways, in the writer's order, and compares
+// the bits and the messages of each.
+void ExpectSamePasses(const Mesh& mesh)
+{
+    Mesh fast = mesh;
+    Mesh literal = mesh;
+
+    EXPECT_EQ(StderrOf([&fast] { fast.SolveAABB(); }), StderrOf([&literal] { ScalarSolveAABB(literal); }));
+    EXPECT_EQ(std::memcmp(&fast.aabbMin, &literal.aabbMin, sizeof(Vec3)), 0);
+    EXPECT_EQ(std::memcmp(&fast.aabbMax, &literal.aabbMax, sizeof(Vec3)), 0);
+
+    if (fast.vnormal.empty())
+    {
+        fast.SolveVertexNormals();
+        LiteralSolveVertexNormals(literal);
+        ExpectSameBytes(fast.vnormal, literal.vnormal, "vertex normals");
+        ExpectSameBytes(fast.face, literal.face, "faces");
+    }
+
+    ExpectSameInterleaving(fast, literal);
+    ExpectSameInfluences(fast, literal);
+
+    fast.SolveFaceNormals();
+    ScalarSolveFaceNormals(literal);
+    ExpectSameBytes(fast.fnormal, literal.fnormal, "face normals");
+
+    EXPECT_EQ(StdoutOf([&fast] { fast.SolveFaceTangents(); }),
+              StdoutOf([&literal] { ScalarSolveFaceTangents(literal); }));
+    ExpectSameBytes(fast.tangents, literal.tangents, "face tangents");
+    ExpectSameBytes(fast.bitangents, literal.bitangents, "face bitangents");
+    fast.SolveVertexTangents();
+    LiteralSolveVertexTangents(literal);
+    ExpectSameBytes(fast.interleavedVertices, literal.interleavedVertices, "vertex tangents");
+    ExpectSameBytes(fast.vbitangents, literal.vbitangents, "vertex bitangents");
+}
+}
+
 TEST(PassesOracleTest, FastPassesGiveTheSameBitsOnRandomMeshes)
 {
     for (unsigned seed = 1; seed <= 400; ++seed)
     {
         SCOPED_TRACE("seed " + std::to_string(seed));
-        Mesh fast = MeshMaker(seed).Make();
-        Mesh literal = fast;
-
-        EXPECT_EQ(StderrOf([&fast] { fast.SolveAABB(); }), StderrOf([&literal] { ScalarSolveAABB(literal); }));
-        EXPECT_EQ(std::memcmp(&fast.aabbMin, &literal.aabbMin, sizeof(Vec3)), 0);
-        EXPECT_EQ(std::memcmp(&fast.aabbMax, &literal.aabbMax, sizeof(Vec3)), 0);
-
-        if (fast.vnormal.empty())
+        ExpectSamePasses(MeshMaker(seed).Make());
+        if (testing::Test::HasFailure())
         {
-            fast.SolveVertexNormals();
-            LiteralSolveVertexNormals(literal);
-            ExpectSameBytes(fast.vnormal, literal.vnormal, "vertex normals");
-            ExpectSameBytes(fast.face, literal.face, "faces");
+            return;
         }
+    }
+}
 
-        ExpectSameInterleaving(fast, literal);
-        ExpectSameInfluences(fast, literal);
-
-        fast.SolveFaceNormals();
-        ScalarSolveFaceNormals(literal);
-        ExpectSameBytes(fast.fnormal, literal.fnormal, "face normals");
-
-        EXPECT_EQ(StdoutOf([&fast] { fast.SolveFaceTangents(); }),
-                  StdoutOf([&literal] { ScalarSolveFaceTangents(literal); }));
-        ExpectSameBytes(fast.tangents, literal.tangents, "face tangents");
-        ExpectSameBytes(fast.bitangents, literal.bitangents, "face bitangents");
-        fast.SolveVertexTangents();
-        LiteralSolveVertexTangents(literal);
-        ExpectSameBytes(fast.interleavedVertices, literal.interleavedVertices, "vertex tangents");
-        ExpectSameBytes(fast.vbitangents, literal.vbitangents, "vertex bitangents");
+// Meshes whose arithmetic makes NaNs: positions whose differences and
+// products overflow to infinity, infinities, and NaNs of both signs, as a
+// COLLADA transform and axis turn leave them. Each pass's NaNs meet NaNs of
+// the other sign, where the operand the arithmetic passes on is the
+// compiler's choice.
+TEST(PassesOracleTest, NaNsOfEitherSignGiveTheSameBits)
+{
+    const float kValues[] = {0, 1, -1, 0.5f, 3e38f, -3e38f, 1e20f, -1e20f, kInf, -kInf, DefaultNaN(), -DefaultNaN()};
+    std::mt19937 random(7);
+    auto value = [&random, &kValues] { return kValues[random() % (sizeof kValues / sizeof kValues[0])]; };
+    for (int round = 0; round < 300; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        Mesh m;
+        m.name = "overflow";
+        const size_t positions = 3 + random() % 6;
+        for (size_t i = 0; i < positions; ++i)
+        {
+            m.vertex.push_back(Vec3(value(), value(), value()));
+            m.tcoord.push_back(TexCoord(value(), value()));
+        }
+        if (round % 2 == 0)
+        {
+            for (size_t i = 0; i < positions; ++i)
+            {
+                m.vnormal.push_back(Vec3(value(), value(), value()));
+            }
+        }
+        for (int f = 0; f < 12; ++f)
+        {
+            Face face;
+            for (int k = 0; k < 3; ++k)
+            {
+                face.vInd[k] = face.uvInd[k] = static_cast<unsigned short>(random() % positions);
+                face.vnInd[k] = m.vnormal.empty() ? 0 : face.vInd[k];
+            }
+            m.face.push_back(face);
+        }
+        ExpectSamePasses(m);
         if (testing::Test::HasFailure())
         {
             return;

@@ -340,6 +340,23 @@ TEST(InfluenceDeathTest, InfluencesThatMissTheirWeightsEndTheRun)
                 "^Error: skinned mesh skin has vertex influences that do not match its weights\n$");
 }
 
+// The invariants the callers keep are checked in every build: broken, they
+// end the run with the line of a failed assertion instead of reading outside
+// a list.
+TEST(InfluenceDeathTest, BrokenInvariantsEndTheRunWithTheirAssertionLine)
+{
+    Influence influence = MakeInfluence({0, 1}, {0, 1});
+    EXPECT_EXIT(Take4mostSignificantWeights({}, influence), testing::ExitedWithCode(1),
+                "^common\\.cpp:[0-9]+: void Take4mostSignificantWeights\\(const std::vector<float>&, Influence&\\): "
+                "Assertion `!weights\\.empty\\(\\)' failed\\.\n$");
+    Mesh m;
+    m.interleavedInfluences = {MakeInfluence({0}, {0})};
+    m.weights = {1.0f};
+    EXPECT_EXIT(m.BuildVertexInfluences(), testing::ExitedWithCode(1),
+                "^common\\.cpp:[0-9]+: void Mesh::BuildVertexInfluences\\(\\): "
+                "Assertion `!interleavedVertices\\.empty\\(\\)' failed\\.\n$");
+}
+
 namespace
 {
 // Triangles whose every corner is a new vertex: corner c takes position

@@ -5,6 +5,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "RunProgram.hpp"
 #include "TrovFile.hpp"
 
@@ -164,9 +168,10 @@ struct ErrorCase
     std::string expectedErr;
 };
 
+// The longest file name, whose model file's name is one character longer.
 std::string LongName()
 {
-    return std::string(248, 'n') + ".obj";
+    return std::string(251, 'n') + ".obj";
 }
 }
 
@@ -260,4 +265,251 @@ TEST_F(WavefrontImport, MeshLimitsAreRefusedByName)
     EXPECT_EQ(r.err, "Converting... Error: mesh Many has 65536 triangles, more than the 65535 a model file "
                      "holds per mesh\n");
     EXPECT_FALSE(std::filesystem::exists(dir + "/many.trov"));
+}
+
+namespace
+{
+// A triangle without texture coordinates: its passes print a warning, so
+// standard output tells whether they ran.
+const std::string kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+const std::string kReaderLines = "Warning: The file doesn't contain normals. Generating...\nReading meshes.\n";
+const std::string kPassLines = "\nWarning: Degenerate UV map in mesh unnamed.  Author needs to separate texture points.\n";
+
+namespace fs = std::filesystem;
+
+fs::perms PermissionsOf(const std::string& path)
+{
+    return fs::symlink_status(path).permissions();
+}
+
+// What the directory holds, each entry with its permissions and, for a
+// file, its contents.
+std::vector<std::string> Snapshot(const std::string& dir)
+{
+    std::vector<std::string> entries;
+    for (const std::string& name : ListDir(dir))
+    {
+        const std::string path = dir + "/" + name;
+        const std::string contents = fs::is_regular_file(fs::symlink_status(path)) ? Slurp(path) : "";
+        entries.push_back(name + " " + std::to_string(static_cast<int>(PermissionsOf(path))) + " " + contents);
+    }
+    return entries;
+}
+
+// Gives a file to the user that RunAs::Unprivileged runs as.
+void GiveToUnprivileged(const std::string& path)
+{
+    if (geteuid() == 0)
+    {
+        ASSERT_EQ(chown(path.c_str(), kUnprivilegedId, kUnprivilegedId), 0);
+    }
+}
+}
+
+namespace
+{
+// An output path that cannot be opened for writing, made so by `prepare`.
+struct UnwritableCase
+{
+    const char* label;
+    std::string input;
+    void (*prepare)(const std::string& dir);
+};
+
+// The run is refused before the passes run (their warning never comes) and
+// leaves everything as it was.
+void ExpectRefusedBeforeThePasses(const UnwritableCase& c, RunAs user)
+{
+    SCOPED_TRACE(c.label);
+    const std::string dir = MakeTempDir();
+    WriteText(dir + "/" + c.input, kTriangle);
+    fs::permissions(dir, fs::perms(0755));
+    c.prepare(dir);
+    const std::vector<std::string> before = Snapshot(dir);
+    const RunResult r = RunProgram(kProgram, {c.input}, dir, 0, user);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Converting... Couldn't open file for writing!\n");
+    EXPECT_EQ(r.out, kReaderLines) << "no pass ran";
+    EXPECT_EQ(Snapshot(dir), before);
+    fs::permissions(dir, fs::perms(0755));
+    fs::remove_all(dir);
+}
+}
+
+TEST_F(WavefrontImport, AnOutputPathThatCannotBeOpenedForWritingIsRefusedBeforeThePasses)
+{
+    const UnwritableCase cases[] = {
+        {"a directory", "ship.obj",
+         [](const std::string& d) {
+             fs::create_directory(d + "/ship.trov");
+             WriteText(d + "/ship.trov/inside", "kept");
+         }},
+        {"a pipe without a reader", "ship.obj",
+         [](const std::string& d) { ASSERT_EQ(mkfifo((d + "/ship.trov").c_str(), 0644), 0); }},
+        {"a link that names itself", "ship.obj",
+         [](const std::string& d) { fs::create_symlink("ship.trov", d + "/ship.trov"); }},
+        {"a name longer than a file name may be", LongName(), [](const std::string&) {}},
+    };
+    for (const UnwritableCase& c : cases)
+    {
+        ExpectRefusedBeforeThePasses(c, RunAs::TestUser);
+    }
+}
+
+// What permissions forbid, as a user meets it: a test run as root runs the
+// converter as an unprivileged user, since root may write anything.
+TEST_F(WavefrontImport, AnOutputPathThatPermissionsForbidIsRefusedBeforeThePasses)
+{
+    if (!UnprivilegedRunsPossible())
+    {
+        GTEST_SKIP() << "run as root, and root may not become the unprivileged user here: permissions would not "
+                        "refuse root (the directory, pipe and link cases still test the refusal)";
+    }
+    const UnwritableCase cases[] = {
+        {"a read-only model file", "ship.obj",
+         [](const std::string& d) {
+             WriteText(d + "/ship.trov", "earlier model");
+             fs::permissions(d + "/ship.trov", fs::perms(0444));
+             fs::permissions(d, fs::perms(0777));
+         }},
+        {"a directory that takes no new file", "ship.obj",
+         [](const std::string& d) { fs::permissions(d, fs::perms(0555)); }},
+    };
+    for (const UnwritableCase& c : cases)
+    {
+        ExpectRefusedBeforeThePasses(c, RunAs::Unprivileged);
+    }
+}
+
+// A model file that replaces another keeps the other's permissions; a link
+// at the output path is written through, the file it names replaced.
+TEST_F(WavefrontImport, ReplacingAModelFileKeepsWhatIsAtItsPath)
+{
+    ASSERT_EQ(Convert("ship.obj", kTriangle).status, 0);
+    const std::string model = Slurp(dir + "/ship.trov");
+    struct Case
+    {
+        const char* label;
+        void (*prepare)(const std::string& dir);
+        const char* modelPath;
+        fs::perms modelPermissions;
+        // What the directory "models" holds afterwards: no temporary file.
+        std::vector<std::string> models;
+    };
+    const Case cases[] = {
+        {"a file of its own permissions",
+         [](const std::string& d) {
+             WriteText(d + "/ship.trov", "earlier model");
+             fs::permissions(d + "/ship.trov", fs::perms(0604));
+         },
+         "ship.trov", fs::perms(0604), {}},
+        {"a relative link",
+         [](const std::string& d) {
+             fs::create_directory(d + "/models");
+             WriteText(d + "/models/real.trov", "earlier model");
+             fs::permissions(d + "/models/real.trov", fs::perms(0640));
+             fs::create_symlink("models/real.trov", d + "/ship.trov");
+         },
+         "models/real.trov", fs::perms(0640), {"real.trov"}},
+        {"a link to a link to an absolute path",
+         [](const std::string& d) {
+             fs::create_directory(d + "/models");
+             WriteText(d + "/models/real.trov", "earlier model");
+             fs::permissions(d + "/models/real.trov", fs::perms(0600));
+             fs::create_symlink(d + "/models/real.trov", d + "/models/link.trov");
+             fs::create_symlink("models/link.trov", d + "/ship.trov");
+         },
+         "models/real.trov", fs::perms(0600), {"link.trov", "real.trov"}},
+        {"a link that names no file yet",
+         [](const std::string& d) {
+             fs::create_directory(d + "/models");
+             fs::create_symlink("models/new.trov", d + "/ship.trov");
+         },
+         "models/new.trov", PermissionsOf(dir + "/ship.trov"), {"new.trov"}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        const std::string caseDir = MakeTempDir();
+        WriteText(caseDir + "/ship.obj", kTriangle);
+        c.prepare(caseDir);
+        const bool link = fs::is_symlink(caseDir + "/ship.trov");
+        const RunResult r = RunProgram(kProgram, {"ship.obj"}, caseDir);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, kReaderLines + kPassLines + "Wrote ship.trov\n");
+        EXPECT_EQ(Slurp(caseDir + "/" + c.modelPath), model);
+        EXPECT_EQ(PermissionsOf(caseDir + "/" + c.modelPath), c.modelPermissions);
+        EXPECT_EQ(fs::is_symlink(caseDir + "/ship.trov"), link);
+        if (c.models.empty())
+        {
+            EXPECT_EQ(ListDir(caseDir), (std::vector<std::string>{"ship.obj", "ship.trov"}));
+        }
+        else
+        {
+            EXPECT_EQ(ListDir(caseDir), (std::vector<std::string>{"models", "ship.obj", "ship.trov"}));
+            EXPECT_EQ(ListDir(caseDir + "/models"), c.models);
+        }
+        fs::remove_all(caseDir);
+    }
+}
+
+// What is no regular file is written into, never replaced by one.
+TEST_F(WavefrontImport, APipeAtTheOutputPathIsWrittenInto)
+{
+    ASSERT_EQ(Convert("ship.obj", kTriangle).status, 0);
+    const std::string model = Slurp(dir + "/ship.trov");
+    fs::remove(dir + "/ship.trov");
+    ASSERT_EQ(mkfifo((dir + "/ship.trov").c_str(), 0644), 0);
+    const int reader = open((dir + "/ship.trov").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const RunResult r = RunProgram(kProgram, {"ship.obj"}, dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string piped(model.size() + 1, '\0');
+    piped.resize(static_cast<size_t>(std::max<ssize_t>(0, read(reader, &piped[0], piped.size()))));
+    close(reader);
+    EXPECT_EQ(piped, model);
+    EXPECT_TRUE(fs::is_fifo(dir + "/ship.trov"));
+    EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"ship.obj", "ship.trov"}));
+}
+
+// Where the directory takes no new file, a model file that may be written is
+// written in place, and only once it is complete: a failed run keeps it.
+TEST_F(WavefrontImport, AWritableModelFileInADirectoryThatTakesNoNewFileIsWrittenInPlace)
+{
+    if (!UnprivilegedRunsPossible())
+    {
+        GTEST_SKIP() << "root may not become the unprivileged user here, and root writes into any directory";
+    }
+    ASSERT_EQ(Convert("ship.obj", kTriangle).status, 0);
+    const std::string model = Slurp(dir + "/ship.trov");
+    const std::string caseDir = MakeTempDir();
+    const std::string modelPath = caseDir + "/ship.trov";
+    WriteText(caseDir + "/ship.obj", "g empty\nv 0 0 0\n");
+    WriteText(modelPath, "earlier model");
+    fs::permissions(modelPath, fs::perms(0644));
+    GiveToUnprivileged(modelPath);
+    fs::permissions(caseDir, fs::perms(0555));
+    struct stat before;
+    ASSERT_EQ(stat(modelPath.c_str(), &before), 0);
+
+    RunResult r = RunProgram(kProgram, {"ship.obj"}, caseDir, 0, RunAs::Unprivileged);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Converting... Error: mesh empty has no triangles (void Mesh::SolveFaceTangents(): "
+                     "!indices.empty())\n");
+    EXPECT_EQ(Slurp(modelPath), "earlier model");
+
+    fs::permissions(caseDir, fs::perms(0755));
+    WriteText(caseDir + "/ship.obj", kTriangle);
+    fs::permissions(caseDir, fs::perms(0555));
+    r = RunProgram(kProgram, {"ship.obj"}, caseDir, 0, RunAs::Unprivileged);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kReaderLines + kPassLines + "Wrote ship.trov\n");
+    EXPECT_EQ(Slurp(modelPath), model);
+    struct stat after;
+    ASSERT_EQ(stat(modelPath.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(ListDir(caseDir), (std::vector<std::string>{"ship.obj", "ship.trov"}));
+    fs::permissions(caseDir, fs::perms(0755));
+    fs::remove_all(caseDir);
 }
