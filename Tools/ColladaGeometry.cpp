@@ -221,15 +221,6 @@ void CopyCorner(const Face& from, int fromCorner, Face& to, int toCorner)
     to.colInd[toCorner] = from.colInd[fromCorner];
 }
 
-void CheckIndex(unsigned short index, std::size_t listSize, const char* list)
-{
-    if (index >= listSize)
-    {
-        Fail("Error: Index " + std::to_string(index) + " is beyond the end of the " + list + " (" +
-             std::to_string(listSize) + " entries).");
-    }
-}
-
 // The toolkit reads the lists at these indices: positions at every corner,
 // the others wherever the index stream gave the index. An input whose source
 // gave no entries is as if absent: the toolkit reads no empty list, and makes
