@@ -41,10 +41,14 @@ int FileWatcher::TimesTextureAdded(const std::string& path) const
     return TimesAdded(textures, path);
 }
 
-void FileWatcher::SetReloaders(ReloadFunction reloadModel, ReloadFunction reloadTexture)
+void FileWatcher::SetModelReloader(ReloadFunction reload)
 {
-    modelReloader = reloadModel;
-    textureReloader = reloadTexture;
+    modelReloader = reload;
+}
+
+void FileWatcher::SetTextureReloader(ReloadFunction reload)
+{
+    textureReloader = reload;
 }
 
 void FileWatcher::Poll()

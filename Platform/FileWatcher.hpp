@@ -21,9 +21,11 @@ public:
     int TimesModelAdded(const std::string& path) const;
     int TimesTextureAdded(const std::string& path) const;
 
-    // The model and texture units provide these; until one is set, changes
-    // of that kind are noted but nothing is reloaded.
-    void SetReloaders(ReloadFunction reloadModel, ReloadFunction reloadTexture);
+    // The model and texture units name their reload with the paths they
+    // hand over; until one is named, changes of that kind are noted but
+    // nothing is reloaded.
+    void SetModelReloader(ReloadFunction reload);
+    void SetTextureReloader(ReloadFunction reload);
 
     // Reloads every watched file whose modification time changed since it
     // was added or last reloaded. A file that cannot be read is skipped.

@@ -179,7 +179,10 @@ Error::Enum ModelImpl::LoadFromFile(const std::string& path)
     if (result == Error::NO_ERRORS && firstLoad)
     {
         Global::sPathToModelCache[path] = *this;
-        FileWatcher::Instance().AddModel(path);
+        // The watcher learns with each path how to reload it.
+        FileWatcher& watcher = FileWatcher::Instance();
+        watcher.SetModelReloader(&ModelImpl::Reload);
+        watcher.AddModel(path);
         Global::sPathToModelInstances[path].push_front(this);
     }
     return result;

@@ -174,7 +174,10 @@ void TextureImpl::LoadWatchedFile(const std::string& path)
     const bool loaded = Load(path, hasMipmaps, sRGB);
     if (loaded)
     {
-        FileWatcher::Instance().AddTexture(path);
+        // The watcher learns with each path how to reload it.
+        FileWatcher& watcher = FileWatcher::Instance();
+        watcher.SetTextureReloader(&TextureImpl::Reload);
+        watcher.AddTexture(path);
     }
     StoreInCache(path, loaded);
 }

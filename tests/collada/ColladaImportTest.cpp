@@ -16,7 +16,7 @@ using namespace trovtest;
 
 namespace
 {
-const std::string kProgram = COLLADA_IMPORT_PATH;
+const std::string kProgram = COLLADA_IMPORT;
 const std::string kExample = EXAMPLES_DIR "/crate.dae";
 
 const std::string kTriangleDocument = colladatest::Document(

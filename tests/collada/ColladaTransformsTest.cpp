@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "ColladaDocuments.hpp"
+#include "ExpectNear.hpp"
 #include "Matrices.hpp"
 
 using namespace colladatest;
@@ -283,29 +284,24 @@ Matrix44 NonMatrixTransformOf(const std::string& nodeBody)
     return matrix;
 }
 
-void ExpectMatrix(const Matrix44& actual, const Matrix44& expected)
-{
-    for (int i = 0; i < 16; ++i)
-    {
-        EXPECT_NEAR(actual.m[i], expected.m[i], 1e-6f) << "element " << i;
-    }
-}
+// Tight enough to tell a scale of 1.00005 from none.
+const float kTolerance = 1e-6f;
 
 }
 
 TEST(ColladaNonMatrixTransform, BuildsTheMatrixInTheDocumentsAxes)
 {
-    ExpectMatrix(NonMatrixTransformOf("<translate>1 2 3</translate>"), Translation(1, 2, 3));
+    ExpectMatrixNear(Translation(1, 2, 3), NonMatrixTransformOf("<translate>1 2 3</translate>"), kTolerance);
     // A scale close to 1 is applied as it stands.
     Matrix44 scaled = Translation(1, 2, 3);
     scaled.m[10] = 1.00005f;
-    ExpectMatrix(NonMatrixTransformOf("<translate>1 2 3</translate><scale>1 1 1.00005</scale>"), scaled);
+    ExpectMatrixNear(scaled, NonMatrixTransformOf("<translate>1 2 3</translate><scale>1 1 1.00005</scale>"), kTolerance);
     // The rotation for row vectors: (1, 0, 0) turns to (0, 1, 0) about Z.
     Matrix44 quarterTurnAboutZ = Rotation(0, 0, 90);
     quarterTurnAboutZ.Transpose(quarterTurnAboutZ);
-    ExpectMatrix(NonMatrixTransformOf("<rotate sid=\"rotZ\">0 0 1 90</rotate>"), quarterTurnAboutZ);
-    ExpectMatrix(NonMatrixTransformOf("<rotate sid=\"RotZ\">0 0 1 90</rotate>"), Matrix44());
-    ExpectMatrix(NonMatrixTransformOf(""), Matrix44());
+    ExpectMatrixNear(quarterTurnAboutZ, NonMatrixTransformOf("<rotate sid=\"rotZ\">0 0 1 90</rotate>"), kTolerance);
+    ExpectMatrixNear(Matrix44(), NonMatrixTransformOf("<rotate sid=\"RotZ\">0 0 1 90</rotate>"), kTolerance);
+    ExpectMatrixNear(Matrix44(), NonMatrixTransformOf(""), kTolerance);
 
     // Scaled, then turned, then translated: (1, 0, 0) goes to (0, 2, 0) + (4, 0, 0).
     Matrix44 expected;
@@ -314,7 +310,8 @@ TEST(ColladaNonMatrixTransform, BuildsTheMatrixInTheDocumentsAxes)
     expected.m[4] = -1;
     expected.m[5] = 0;
     expected.m[12] = 4;
-    ExpectMatrix(NonMatrixTransformOf("<scale>2 1 1</scale><rotate sid=\"rotateZ\">0 0 1 90</rotate>"
-                                      "<translate>4 0 0</translate>"),
-                 expected);
+    ExpectMatrixNear(expected,
+                     NonMatrixTransformOf("<scale>2 1 1</scale><rotate sid=\"rotateZ\">0 0 1 90</rotate>"
+                                          "<translate>4 0 0</translate>"),
+                     kTolerance);
 }

@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "EngineStartup.hpp"
 #include "FileWatcher.hpp"
+#include "RunProgram.hpp"
 #include "TestSupport.hpp"
 
 namespace
@@ -27,26 +25,31 @@ void RecordTexture(const std::string& path)
     reloadedTextures.push_back(path);
 }
 
-// Files in a directory of this process's own; changes are made by setting
+// Files in a fresh directory of each test's own; changes are made by setting
 // modification times, so nothing waits for the clock.
 class FileWatcherTest : public testing::Test
 {
 protected:
     void SetUp() override
     {
-        directory = fs::temp_directory_path() / ("trovane-watcher-" + std::to_string(getpid()) + "-" +
-                                                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(directory);
+        directory = trovtest::MakeTempDir();
         reloadedModels.clear();
         reloadedTextures.clear();
-        watcher.SetReloaders(&RecordModel, &RecordTexture);
+        SetReloaders(&RecordModel, &RecordTexture);
     }
 
-    // The engine's own reloaders again, for the tests that follow.
+    // The engine's model and texture units name their own reloaders again
+    // with the next path they hand over.
     void TearDown() override
     {
-        EngineStartup::ConnectEngineUnits();
+        SetReloaders(nullptr, nullptr);
         fs::remove_all(directory);
+    }
+
+    void SetReloaders(FileWatcher::ReloadFunction model, FileWatcher::ReloadFunction texture)
+    {
+        watcher.SetModelReloader(model);
+        watcher.SetTextureReloader(texture);
     }
 
     std::string MakeFile(const std::string& name)
@@ -125,11 +128,11 @@ TEST_F(FileWatcherTest, WithoutReloadersChangesAreOnlyNoted)
 {
     const std::string model = MakeFile("quiet.trov");
     watcher.AddModel(model);
-    watcher.SetReloaders(nullptr, nullptr);
+    SetReloaders(nullptr, nullptr);
     Touch(model);
     watcher.Poll();
 
-    watcher.SetReloaders(&RecordModel, &RecordTexture);
+    SetReloaders(&RecordModel, &RecordTexture);
     watcher.Poll();
     EXPECT_TRUE(reloadedModels.empty());
 }

@@ -4,11 +4,10 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "Log.hpp"
 #include "MaterialImpl.hpp"
 #include "Mesh.hpp"
+#include "RunProgram.hpp"
 #include "Shader.hpp"
 #include "TestSupport.hpp"
 #include "TextureImpl.hpp"
@@ -25,9 +24,7 @@ class MaterialTest : public testing::Test
 protected:
     void SetUp() override
     {
-        directory = fs::temp_directory_path() / ("trovane-shaders-" + std::to_string(getpid()) + "-" +
-                                                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(directory);
+        directory = trovtest::MakeTempDir();
     }
 
     void TearDown() override { fs::remove_all(directory); }

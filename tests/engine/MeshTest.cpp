@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "MaterialImpl.hpp"
 #include "Mesh.hpp"
 #include "ModelImpl.hpp"
 #include "RecordBuilder.hpp"
@@ -366,17 +367,14 @@ TEST(Mesh, CopiesAreIndependentAndUsable)
 
 TEST(Mesh, MaterialFallsBackToTheDefault)
 {
-    MaterialImpl* const engineDefault = Mesh().Material();
     Mesh mesh;
-    int defaultStorage = 0;
     int ownStorage = 0;
-    MaterialImpl* defaultMaterial = reinterpret_cast<MaterialImpl*>(&defaultStorage);
     MaterialImpl* own = reinterpret_cast<MaterialImpl*>(&ownStorage);
-    Mesh::SetDefaultMaterial(defaultMaterial);
-    EXPECT_EQ(defaultMaterial, mesh.Material());
+    EXPECT_EQ(&MaterialImpl::Default(), mesh.Material());
     mesh.SetMaterial(own);
     EXPECT_EQ(own, mesh.Material());
-    Mesh::SetDefaultMaterial(engineDefault);
+    mesh.SetMaterial(nullptr);
+    EXPECT_EQ(&MaterialImpl::Default(), mesh.Material());
 }
 
 TEST(Mesh, HoldsWhatTheSceneAndModelGiveIt)

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "FileWatcher.hpp"
 #include "Log.hpp"
@@ -13,6 +12,7 @@
 #include "Mesh.hpp"
 #include "ModelFileBytes.hpp"
 #include "ModelImpl.hpp"
+#include "RunProgram.hpp"
 #include "TestSupport.hpp"
 
 namespace
@@ -32,9 +32,7 @@ class ModelTest : public testing::Test
 protected:
     void SetUp() override
     {
-        directory = fs::temp_directory_path() / ("trovane-model-" + std::to_string(getpid()) + "-" +
-                                                 testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(directory);
+        directory = trovtest::MakeTempDir();
     }
 
     void TearDown() override { fs::remove_all(directory); }

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "FileWatcher.hpp"
 #include "Log.hpp"
+#include "RunProgram.hpp"
 #include "TestSupport.hpp"
 #include "TextureImpl.hpp"
 
@@ -114,6 +116,32 @@ TEST(Texture, CubeMapIsCachedUnderItsJoinedFacesWithoutTheWatcher)
     EXPECT_TRUE(capture.Lines().empty());
     TextureImpl::Reload(base + "l");
     EXPECT_EQ(1u, capture.Lines().size());
+}
+
+// A texture load tells the watcher to reload changed textures through the
+// texture unit: a changed file that the cache does not hold shows its
+// reload ran, and the loaded one reloads without a word.
+TEST(Texture, TheWatcherReloadsChangedTexturesThroughTheTextureUnit)
+{
+    const std::string directory = trovtest::MakeTempDir();
+    const std::string loaded = directory + "/sail.png";
+    const std::string unknown = directory + "/unknown.png";
+    trovtest::WriteText(loaded, "image");
+    trovtest::WriteText(unknown, "image");
+    FileWatcher& watcher = FileWatcher::Instance();
+    watcher.AddTexture(unknown);
+    const auto texture = Own(CreateTexture(loaded, true, false, Texture::Tiling::Repeat, Texture::Filter::Linear));
+    for (const std::string& path : {loaded, unknown})
+    {
+        fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(5));
+    }
+    {
+        Log::Capture capture;
+        watcher.Poll();
+        EXPECT_EQ((std::vector<std::string>{"Assertion failed: Tried to reload a texture that wasn't loaded."}),
+                  capture.Lines());
+    }
+    fs::remove_all(directory);
 }
 
 TEST(Texture, ReloadOfAPathNeverLoadedMakesADefaultEntry)

@@ -9,19 +9,17 @@
 #include <string>
 #include <system_error>
 
-#include <unistd.h>
+#include "RunProgram.hpp"
 
 class InputDir
 {
 public:
-    InputDir()
+    InputDir() : path(trovtest::MakeTempDir())
     {
-        char pattern[] = "/tmp/trov-fuzz-XXXXXX";
-        if (mkdtemp(pattern) == nullptr)
+        if (path.empty())
         {
             std::abort();
         }
-        path = pattern;
     }
     ~InputDir()
     {

@@ -109,10 +109,8 @@ public:
     void SetModel(ModelImpl* aModel) { model = aModel; }
     ModelImpl* Model() const { return model; }
 
-    // The material a mesh has until it is given one; the material unit sets it.
-    static void SetDefaultMaterial(MaterialImpl* material);
     void SetMaterial(MaterialImpl* aMaterial) { material = aMaterial; }
-    // The mesh's own material, else the default one.
+    // The mesh's own material, else the material unit's default one.
     MaterialImpl* Material() const;
 
     void StartAnimations(int firstKeyFrame, int lastKeyFrame);

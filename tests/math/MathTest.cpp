@@ -5,6 +5,7 @@
 #include <sstream>
 #include <iostream>
 
+#include "ExpectNear.hpp"
 #include "Matrix.hpp"
 
 namespace
@@ -24,14 +25,6 @@ Matrix44 Sample()
     m.Translate(Vec3(1, 2, 3));
     m.m[3] = 0.5f;
     return m;
-}
-
-void ExpectMatrixNear(const Matrix44& a, const Matrix44& b, float tolerance)
-{
-    for (int i = 0; i < 16; ++i)
-    {
-        EXPECT_NEAR(a.m[i], b.m[i], tolerance) << "element " << i;
-    }
 }
 }
 
@@ -99,7 +92,7 @@ TEST(MatrixTest, ScaleIgnoresNearOneAndAppliesAfterTransform)
     Matrix44 m;
     m.Scale(1, 1, 1);
     m.Scale(1.00005f, 1, 1);
-    ExpectMatrixNear(m, Matrix44::identity, 0);
+    ExpectMatrixNear(Matrix44::identity, m, 0);
 
     Matrix44 t;
     t.Translate(Vec3(1, 2, 3));
@@ -118,10 +111,10 @@ TEST(MatrixTest, ProductsAndTransformsMayWriteIntoTheirInputs)
 
     Matrix44 intoA = a;
     Matrix44::Multiply(intoA, b, intoA);
-    ExpectMatrixNear(intoA, expected, 0);
+    ExpectMatrixNear(expected, intoA, 0);
     Matrix44 intoB = b;
     Matrix44::Multiply(a, intoB, intoB);
-    ExpectMatrixNear(intoB, expected, 0);
+    ExpectMatrixNear(expected, intoB, 0);
 
     Vec3 p(1, 2, 3);
     Vec3 fresh;
@@ -161,16 +154,16 @@ TEST(MatrixTest, InvertGivesInverseOrIdentityWhenSingular)
     Matrix44::Invert(a, inverse);
     Matrix44 product;
     Matrix44::Multiply(a, inverse, product);
-    ExpectMatrixNear(product, Matrix44::identity, 1e-5f);
+    ExpectMatrixNear(Matrix44::identity, product, 1e-5f);
 
     Matrix44 inPlace = a;
     Matrix44::Invert(inPlace, inPlace);
-    ExpectMatrixNear(inPlace, inverse, 0);
+    ExpectMatrixNear(inverse, inPlace, 0);
 
     Matrix44 singular;
     singular.m[0] = 0;
     Matrix44::Invert(singular, singular);
-    ExpectMatrixNear(singular, Matrix44::identity, 0);
+    ExpectMatrixNear(Matrix44::identity, singular, 0);
 
     // A determinant of 1e-4 is not below the tolerance and is divided by.
     Matrix44 tiny;
@@ -215,7 +208,7 @@ TEST(MatrixTest, ProjectionsAndLookAt)
 
 TEST(MatrixTest, RotationXYZ)
 {
-    ExpectMatrixNear(Matrix44(0, 0, 0), Matrix44::identity, 0);
+    ExpectMatrixNear(Matrix44::identity, Matrix44(0, 0, 0), 0);
     EXPECT_NEAR(Matrix44(0, 90, 0).m[8], -1, 1e-6f);
 }
 

@@ -1,13 +1,12 @@
 #include "Mesh.hpp"
 
 #include "LittleEndian.hpp"
+#include "MaterialImpl.hpp"
 #include "RecordReader.hpp"
 
 namespace
 {
 using namespace ModelFileLayout;
-
-MaterialImpl* defaultMaterial = nullptr;
 
 // What the model file stores per interpolation byte: linear 0, Bezier 1.
 const std::uint8_t kLastInterpolation = 1;
@@ -233,14 +232,9 @@ void Mesh::Deinit()
     vertexBuffer.Deinit();
 }
 
-void Mesh::SetDefaultMaterial(MaterialImpl* material)
-{
-    defaultMaterial = material;
-}
-
 MaterialImpl* Mesh::Material() const
 {
-    return material != nullptr ? material : defaultMaterial;
+    return material != nullptr ? material : &MaterialImpl::Default();
 }
 
 void Mesh::StartAnimations(int firstKeyFrame, int lastKeyFrame)
