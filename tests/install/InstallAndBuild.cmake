@@ -40,6 +40,7 @@ get_filename_component(name ${EXAMPLE} NAME_WE)
 run_step(${prefix}/bin/wavefront-import ${name}.obj)
 
 run_step(${CMAKE_COMMAND} -S ${APPLICATION_DIR} -B ${WORK_DIR}/application -G ${GENERATOR}
+  -DCMAKE_MAKE_PROGRAM=${MAKE_PROGRAM}
   -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_CXX_COMPILER=${CXX} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
   "-DCMAKE_CXX_FLAGS=${APPLICATION_FLAGS}")
 run_step(${CMAKE_COMMAND} --build ${WORK_DIR}/application)
