@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <streambuf>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <limits.h>
@@ -1721,16 +1722,31 @@ private:
     std::string firstRefusal;
 };
 
-// The first place in `joints` whose joint bears `name`, or joints.size().
-size_t FindJoint(const std::vector<Joint>& joints, const std::string& name)
+// The first place in a mesh's `joints` of each joint name, found once per
+// mesh: every joint name and every child is looked up.
+class JointPlaces
 {
-    size_t t = 0;
-    while (t < joints.size() && joints[t].name != name)
+public:
+    explicit JointPlaces(const std::vector<Joint>& aJoints) : joints(aJoints)
     {
-        ++t;
+        places.reserve(joints.size());
+        for (size_t t = 0; t < joints.size(); ++t)
+        {
+            places.emplace(joints[t].name, t);
+        }
     }
-    return t;
-}
+
+    // The first place whose joint bears `name`, or joints.size().
+    size_t Of(const std::string& name) const
+    {
+        const auto found = places.find(name);
+        return found == places.end() ? joints.size() : found->second;
+    }
+
+private:
+    const std::vector<Joint>& joints;
+    std::unordered_map<std::string, size_t> places;
+};
 
 void WriteSkin(TrovWriter& w, const Mesh& mesh)
 {
@@ -1741,9 +1757,10 @@ void WriteSkin(TrovWriter& w, const Mesh& mesh)
         w.StringI16(jointName, where + " joint name length");
     }
     w.Raw(mesh.processedInfluences.data(), mesh.processedInfluences.size() * sizeof(ProcessedInfluence));
+    const JointPlaces places(mesh.joints);
     for (const std::string& jointName : mesh.jointNames)
     {
-        const size_t t = FindJoint(mesh.joints, jointName);
+        const size_t t = places.Of(jointName);
         if (t == mesh.joints.size())
         {
             w.Refuse("Error: skinned mesh " + mesh.name + " names joint " + jointName + ", which its skeleton lacks");
@@ -1755,7 +1772,7 @@ void WriteSkin(TrovWriter& w, const Mesh& mesh)
         w.CountU16(joint.children.size(), where + " joint " + joint.name + " children");
         for (const Joint& child : joint.children)
         {
-            w.CountU16(FindJoint(mesh.joints, child.name), where + " joint index");
+            w.CountU16(places.Of(child.name), where + " joint index");
         }
     }
 }
