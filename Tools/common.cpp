@@ -1592,6 +1592,32 @@ private:
     bool ok = true;
 };
 
+// The refusal of a count or length `n` that its field, which holds at most `limit`, cannot hold.
+std::string BeyondFieldLine(const std::string& what, size_t n, size_t limit)
+{
+    return "Error: " + what + ": " + std::to_string(n) + " is more than the model file can hold (at most " +
+           std::to_string(limit) + ")";
+}
+
+// The meshes a reader has given that the model file will count: those with
+// faces (the others are left out, or the file has one mesh). A count beyond
+// the file's 16-bit field ends the run as soon as it is reached, before the
+// rest of the input is read, with the line the writer refuses such a count with.
+class WrittenMeshCount
+{
+public:
+    void Take(const Mesh& mesh)
+    {
+        if (!mesh.face.empty() && ++withFaces > kMaxU16)
+        {
+            Fail(BeyondFieldLine("meshes", withFaces, kMaxU16));
+        }
+    }
+
+private:
+    size_t withFaces = 0;
+};
+
 // The name of one of a mesh's counts, "mesh NAME what"; most files refuse
 // none, so the words are made only for a refusal.
 struct MeshLabel
@@ -1712,8 +1738,7 @@ private:
     {
         if (n > limit)
         {
-            Refuse("Error: " + Text(what) + ": " + std::to_string(n) +
-                   " is more than the model file can hold (at most " + std::to_string(limit) + ")");
+            Refuse(BeyondFieldLine(Text(what), n, limit));
         }
         return n;
     }
@@ -2191,6 +2216,7 @@ public:
 
     void Take(Mesh& mesh)
     {
+        count.Take(mesh);
         if (mesh.face.empty())
         {
             facelessNames.push_back(mesh.name);
@@ -2245,6 +2271,7 @@ private:
         }
     }
 
+    WrittenMeshCount count;
     std::optional<ModelFileWriter> file;
     std::vector<std::string> facelessNames;
     std::optional<Mesh> firstFaceless;
@@ -2254,9 +2281,12 @@ private:
 };
 }
 
-void KeepInMeshes(Mesh& mesh)
+MeshSink KeepingInMeshes()
 {
-    gMeshes.push_back(std::move(mesh));
+    return [count = WrittenMeshCount()](Mesh& mesh) mutable {
+        count.Take(mesh);
+        gMeshes.push_back(std::move(mesh));
+    };
 }
 
 void WriteTrov(const std::string& aOutFile)

@@ -265,6 +265,20 @@ TEST_F(WavefrontImport, MeshLimitsAreRefusedByName)
     EXPECT_EQ(r.err, "Converting... Error: mesh Many has 65536 triangles, more than the 65535 a model file "
                      "holds per mesh\n");
     EXPECT_FALSE(std::filesystem::exists(dir + "/many.trov"));
+
+    // The 65536th mesh with faces cannot be counted: the run ends there,
+    // before the face that names no position; meshes without faces, which
+    // are left out, do not count.
+    std::ostringstream groups;
+    for (int i = 0; i < 65536; ++i)
+    {
+        groups << "g empty\ng part\nf 1 2 3\n";
+    }
+    r = Convert("groups.obj", Positions(3) + groups.str() + "g after\nf 1 2 4\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Warning: The file doesn't contain normals. Generating...\nReading meshes.\n");
+    EXPECT_EQ(r.err, "Converting... Error: meshes: 65536 is more than the model file can hold (at most 65535)\n");
+    EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"big.obj", "groups.obj", "many.obj"}));
 }
 
 namespace
