@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <limits.h>
 #include <malloc.h>
 #include <sys/mman.h>
@@ -40,8 +41,80 @@ const size_t kMaxU16 = 65535;
 const size_t kMaxI16 = 32767;
 const size_t kMaxU8 = 255;
 
-// The temporary model file of the running WriteTrov, removed by Fail.
-std::string gPendingOutput;
+// The temporary model file of the running WriteTrov, removed by Fail and
+// when SIGINT or SIGTERM stops the run. A signal handler may call only
+// async-signal-safe functions, so the path waits in a buffer of its own and
+// the handler unlinks it, then lets the signal take its default course: the
+// run ends as the signal ends it, with the signal's status.
+class PendingOutput
+{
+public:
+    // Calls `make`, which makes the temporary file at `path` and returns
+    // whether it did, with the two signals held back, so that none comes
+    // between the file and the note of its path.
+    template <typename Make>
+    static bool Made(const std::string& path, Make make)
+    {
+        InstallHandlers();
+        sigset_t stops, old;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGINT);
+        sigaddset(&stops, SIGTERM);
+        sigprocmask(SIG_BLOCK, &stops, &old);
+        const bool made = make();
+        // A path too long for the buffer cannot have been made.
+        if (made && path.size() < sizeof pending)
+        {
+            std::memcpy(pending, path.c_str(), path.size() + 1);
+            set = 1;
+        }
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        return made;
+    }
+
+    // The temporary file has taken the model file's place.
+    static void Clear() { set = 0; }
+
+    static void Remove()
+    {
+        if (set != 0)
+        {
+            unlink(pending);
+        }
+    }
+
+private:
+    static void InstallHandlers()
+    {
+        for (int stop : {SIGINT, SIGTERM})
+        {
+            struct sigaction action;
+            // A signal that the run was started to ignore stays ignored.
+            if (sigaction(stop, nullptr, &action) == 0 && action.sa_handler != SIG_IGN)
+            {
+                action = {};
+                action.sa_handler = OnStop;
+                // The handler runs once; then the signal's default action holds.
+                action.sa_flags = SA_RESETHAND;
+                sigemptyset(&action.sa_mask);
+                sigaction(stop, &action, nullptr);
+            }
+        }
+    }
+
+    static void OnStop(int stop)
+    {
+        Remove();
+        // Held back until the handler returns, then it ends the run.
+        raise(stop);
+    }
+
+    static char pending[PATH_MAX];
+    static volatile sig_atomic_t set;
+};
+
+char PendingOutput::pending[PATH_MAX];
+volatile sig_atomic_t PendingOutput::set = 0;
 
 // While the passes run for a reader that has not finished, Fail throws this
 // instead of ending the run: a reading error later in the file comes first.
@@ -1050,10 +1123,7 @@ void Fail(const std::string& line)
         ThrowDeferred(line);
     }
     std::cerr << line << std::endl;
-    if (!gPendingOutput.empty())
-    {
-        std::remove(gPendingOutput.c_str());
-    }
+    PendingOutput::Remove();
     std::exit(1);
 }
 
@@ -1940,14 +2010,12 @@ public:
             return;
         }
         temporary = TemporaryPathBeside(target);
-        fd = mkstemp(&temporary[0]);
-        if (fd < 0)
+        if (!PendingOutput::Made(temporary, [this] { return (fd = mkstemp(&temporary[0])) >= 0; }))
         {
             temporary.clear();
             WriteInPlace();
             return;
         }
-        gPendingOutput = temporary;
         if (existing >= 0)
         {
             KeepPermissionsOf(info);
@@ -1986,7 +2054,7 @@ public:
         {
             return false;
         }
-        gPendingOutput.clear();
+        PendingOutput::Clear();
         return true;
     }
 

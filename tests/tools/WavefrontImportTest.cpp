@@ -147,6 +147,28 @@ TEST_F(WavefrontImport, FailedRunKeepsTheEarlierModelFile)
     EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"ship.obj", "ship.trov"}));
 }
 
+// A run stopped by Ctrl-C or kill leaves no temporary model file behind,
+// and ends as the signal ends it. The input is a pipe that holds nothing
+// yet, so the converter is surely busy, waiting for it, once its temporary
+// file is there.
+TEST_F(WavefrontImport, AStopBySigintOrSigtermRemovesTheTemporaryModelFile)
+{
+    const std::string pipe = dir + "/pipe.obj";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (int stop : {SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(stop);
+        // Held open for writing, the pipe opens at once for the converter and never ends.
+        const int writer = open(pipe.c_str(), O_RDWR);
+        ASSERT_GE(writer, 0);
+        const RunResult r = RunProgramStopped(kProgram, {"pipe.obj"}, dir, stop, ".trov.");
+        close(writer);
+        EXPECT_EQ(r.signal, stop);
+        EXPECT_EQ(r.err, "Converting... ");
+        EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"pipe.obj"}));
+    }
+}
+
 TEST_F(WavefrontImport, WriteFailureIsReported)
 {
     std::filesystem::copy_file(kExample, dir + "/ship.obj");
