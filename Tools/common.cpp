@@ -105,7 +105,8 @@ private:
     static void OnStop(int stop)
     {
         Remove();
-        // Held back until the handler returns, then it ends the run.
+        // The default action is back in place: the signal ends the run, at
+        // once or as the handler returns.
         raise(stop);
     }
 
