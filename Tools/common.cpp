@@ -767,7 +767,7 @@ private:
 class CrowdedVertices
 {
 public:
-    CrowdedVertices(const Mesh& aMesh, size_t aCapacity) : mesh(aMesh), capacity(aCapacity) {}
+    explicit CrowdedVertices(const Mesh& aMesh) : mesh(aMesh) {}
 
     // The lowest-numbered vertex of the slot that matches the corner, -1 when none does.
     int Find(int slot, const VertexPlace& place, const Vertex& corner)
@@ -777,12 +777,14 @@ public:
         {
             const Attributes hashed = kAllAttributes & ~(group.wild | place.Wild());
             const Grid& grid = GridOf(group, hashed);
+            const std::vector<Member>& members = group.members;
             place.ForEachCellInReach(hashed, slot, [&](uint64_t key) {
-                for (unsigned short v = grid.First(key); v != kEnd && (best < 0 || v < best); v = grid.Next(v))
+                for (unsigned short m = grid.First(key); m != kEnd && (best < 0 || members[m].vertex < best);
+                     m = grid.Next(m))
                 {
-                    if (Matches(mesh, v, corner))
+                    if (Matches(mesh, members[m].vertex, corner))
                     {
-                        best = v;
+                        best = members[m].vertex;
                         return;
                     }
                 }
@@ -802,12 +804,18 @@ public:
         group->members.push_back({vertex, slot});
         for (Grid& grid : group->grids)
         {
-            grid.Add(place.Key(grid.hashed, slot), vertex);
+            grid.Add(place.Key(grid.hashed, slot), group->members);
         }
     }
 
 private:
-    // The vertices of one cell and slot, in the order of their numbers.
+    struct Member
+    {
+        unsigned short vertex;
+        int slot;
+    };
+
+    // The members of one cell and slot, in the order of their vertices' numbers.
     struct Chain
     {
         unsigned short first;
@@ -816,46 +824,43 @@ private:
         bool operator==(const Chain& o) const { return first == o.first; }
     };
 
-    // The vertices of a group on the grid over some of their attributes.
+    // The members of a group on the grid over some of their attributes.
     struct Grid
     {
-        Grid(Attributes aHashed, size_t vertices) : hashed(aHashed), next(new unsigned short[vertices]) {}
+        explicit Grid(Attributes aHashed) : hashed(aHashed) {}
 
         unsigned short First(uint64_t key) const { return cells.Find(key).first; }
-        unsigned short Next(unsigned short v) const { return next[v]; }
+        unsigned short Next(unsigned short m) const { return next[m]; }
 
-        void Add(uint64_t key, unsigned short vertex)
+        // Adds the group's last member, whose cell has the key.
+        void Add(uint64_t key, const std::vector<Member>& members)
         {
+            const unsigned short m = static_cast<unsigned short>(next.size());
+            const unsigned short vertex = members[m].vertex;
+            next.push_back(kEnd);
             Chain& chain = cells.At(key);
-            if (chain.first == kEnd || chain.last < vertex)
+            if (chain.first == kEnd || members[chain.last].vertex < vertex)
             {
-                next[vertex] = kEnd;
-                (chain.first == kEnd ? chain.first : next[chain.last]) = vertex;
-                chain.last = vertex;
+                (chain.first == kEnd ? chain.first : next[chain.last]) = m;
+                chain.last = m;
                 return;
             }
             // The vertices of a lonely position that became crowded come
             // late; they keep the chain in order (in a cell of their own,
             // unless two cells share a key).
             unsigned short* link = &chain.first;
-            while (*link < vertex)
+            while (members[*link].vertex < vertex)
             {
                 link = &next[*link];
             }
-            next[vertex] = *link;
-            *link = vertex;
+            next[m] = *link;
+            *link = m;
         }
 
         Attributes hashed;
         KeyTable<Chain> cells{Chain{kEnd, kEnd}};
-        // The next vertex of each vertex's chain, set as the vertex is added.
-        std::unique_ptr<unsigned short[]> next;
-    };
-
-    struct Member
-    {
-        unsigned short vertex;
-        int slot;
+        // The next member of each member's chain.
+        std::vector<unsigned short> next;
     };
 
     // The vertices whose NaN attributes are `wild`.
@@ -875,17 +880,17 @@ private:
                 return grid;
             }
         }
-        group.grids.emplace_back(hashed, capacity);
+        group.grids.emplace_back(hashed);
         Grid& grid = group.grids.back();
+        grid.next.reserve(group.members.size());
         for (const Member& m : group.members)
         {
-            grid.Add(VertexPlace(mesh.interleavedVertices[m.vertex]).Key(hashed, m.slot), m.vertex);
+            grid.Add(VertexPlace(mesh.interleavedVertices[m.vertex]).Key(hashed, m.slot), group.members);
         }
         return grid;
     }
 
     const Mesh& mesh;
-    const size_t capacity;
     std::vector<Group> groups;
 };
 
@@ -903,7 +908,7 @@ class VertexFinder
 public:
     explicit VertexFinder(const Mesh& aMesh)
         : mesh(aMesh), crowds(aMesh.vertex), chains(aMesh.vertex.size(), kNoChains),
-          next(new unsigned short[CapacityOf(aMesh)]), crowded(aMesh, CapacityOf(aMesh))
+          next(new unsigned short[CapacityOf(aMesh)]), crowded(aMesh)
     {
     }
 
