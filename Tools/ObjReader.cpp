@@ -1619,7 +1619,7 @@ void ObjReader::HandOverMesh()
 
 void LoadObj(const std::string& path)
 {
-    ObjReader(path, KeepInMeshes).Load();
+    ObjReader(path, KeepingInMeshes()).Load();
 }
 
 void ConvertObj(const std::string& path, const std::string& outFile)

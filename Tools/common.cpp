@@ -14,8 +14,10 @@
 #include <memory>
 #include <optional>
 #include <streambuf>
+#include <unordered_map>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <limits.h>
 #include <malloc.h>
 #include <sys/mman.h>
@@ -39,8 +41,81 @@ const size_t kMaxU16 = 65535;
 const size_t kMaxI16 = 32767;
 const size_t kMaxU8 = 255;
 
-// The temporary model file of the running WriteTrov, removed by Fail.
-std::string gPendingOutput;
+// The temporary model file of the running WriteTrov, removed by Fail and
+// when SIGINT or SIGTERM stops the run. A signal handler may call only
+// async-signal-safe functions, so the path waits in a buffer of its own and
+// the handler unlinks it, then lets the signal take its default course: the
+// run ends as the signal ends it, with the signal's status.
+class PendingOutput
+{
+public:
+    // Calls `make`, which makes the temporary file at `path` and returns
+    // whether it did, with the two signals held back, so that none comes
+    // between the file and the note of its path.
+    template <typename Make>
+    static bool Made(const std::string& path, Make make)
+    {
+        InstallHandlers();
+        sigset_t stops, old;
+        sigemptyset(&stops);
+        sigaddset(&stops, SIGINT);
+        sigaddset(&stops, SIGTERM);
+        sigprocmask(SIG_BLOCK, &stops, &old);
+        const bool made = make();
+        // A path too long for the buffer cannot have been made.
+        if (made && path.size() < sizeof pending)
+        {
+            std::memcpy(pending, path.c_str(), path.size() + 1);
+            set = 1;
+        }
+        sigprocmask(SIG_SETMASK, &old, nullptr);
+        return made;
+    }
+
+    // The temporary file has taken the model file's place.
+    static void Clear() { set = 0; }
+
+    static void Remove()
+    {
+        if (set != 0)
+        {
+            unlink(pending);
+        }
+    }
+
+private:
+    static void InstallHandlers()
+    {
+        for (int stop : {SIGINT, SIGTERM})
+        {
+            struct sigaction action;
+            // A signal that the run was started to ignore stays ignored.
+            if (sigaction(stop, nullptr, &action) == 0 && action.sa_handler != SIG_IGN)
+            {
+                action = {};
+                action.sa_handler = OnStop;
+                // The handler runs once; then the signal's default action holds.
+                action.sa_flags = SA_RESETHAND;
+                sigemptyset(&action.sa_mask);
+                sigaction(stop, &action, nullptr);
+            }
+        }
+    }
+
+    static void OnStop(int stop)
+    {
+        Remove();
+        // The default action is back in place: the signal ends the run, at
+        // once or as the handler returns.
+        raise(stop);
+    }
+
+    static char pending[PATH_MAX];
+    static volatile sig_atomic_t set;
+};
+
+char PendingOutput::pending[PATH_MAX];
+volatile sig_atomic_t PendingOutput::set = 0;
 
 // While the passes run for a reader that has not finished, Fail throws this
 // instead of ending the run: a reading error later in the file comes first.
@@ -329,6 +404,90 @@ uint64_t Mix(uint64_t h)
     return h;
 }
 
+// An open-addressing table from 64-bit keys to small values. One value, the
+// free value, marks an entry without a key and is never stored.
+template <typename Value>
+class KeyTable
+{
+public:
+    // Room for `expected` keys is made at once.
+    explicit KeyTable(Value aFree, size_t expected = 0) : free(aFree)
+    {
+        if (expected > 0)
+        {
+            Resize(size_t(2) << (64 - __builtin_clzll(expected)));
+        }
+    }
+
+    // The value kept for the key, or the free value.
+    Value Find(uint64_t key) const
+    {
+        if (entries.empty())
+        {
+            return free;
+        }
+        for (size_t i = Home(key);; i = (i + 1) & (entries.size() - 1))
+        {
+            if (entries[i].value == free || entries[i].key == key)
+            {
+                return entries[i].value;
+            }
+        }
+    }
+
+    // The value kept for the key, made the free value when there is none; the
+    // caller then stores a value that is not free in it.
+    Value& At(uint64_t key)
+    {
+        if (2 * (used + 1) > entries.size())
+        {
+            Grow();
+        }
+        size_t i = Home(key);
+        while (!(entries[i].value == free) && entries[i].key != key)
+        {
+            i = (i + 1) & (entries.size() - 1);
+        }
+        if (entries[i].value == free)
+        {
+            entries[i].key = key;
+            ++used;
+        }
+        return entries[i].value;
+    }
+
+private:
+    struct Entry
+    {
+        uint64_t key;
+        Value value;
+    };
+
+    size_t Home(uint64_t key) const { return static_cast<size_t>(Mix(key) >> shift); }
+
+    void Grow() { Resize(std::max<size_t>(2 * entries.size(), 64)); }
+
+    void Resize(size_t size)
+    {
+        std::vector<Entry> old = std::move(entries);
+        entries.assign(size, {0, free});
+        shift = 64 - __builtin_ctzll(entries.size());
+        used = 0;
+        for (const Entry& e : old)
+        {
+            if (!(e.value == free))
+            {
+                At(e.key) = e.value;
+            }
+        }
+    }
+
+    const Value free;
+    std::vector<Entry> entries;
+    size_t used = 0;
+    int shift = 64;
+};
+
 // The output vertex already chosen for a combination of list indices in a
 // slot. Equal indices give equal attributes, and the first matching vertex of
 // a slot never changes once there is one (later vertices come later in the
@@ -374,7 +533,7 @@ public:
             *lookup.free = (key >> 16) << 16 | vertex;
             return;
         }
-        overflow[slot].Remember(key, vertex);
+        overflow[slot].At(key) = vertex;
     }
 
 private:
@@ -385,130 +544,117 @@ private:
     using Entries = std::array<std::array<uint64_t, 2>, 3>;
     static constexpr Entries kAllFree = {{{kFree, kFree}, {kFree, kFree}, {kFree, kFree}}};
 
-    // Any further choices.
-    class Table
-    {
-    public:
-        unsigned short Find(uint64_t key) const
-        {
-            if (entries.empty())
-            {
-                return kNone;
-            }
-            for (size_t i = Home(key);; i = (i + 1) & (entries.size() - 1))
-            {
-                if (entries[i].vertex == kNone || entries[i].key == key)
-                {
-                    return entries[i].vertex;
-                }
-            }
-        }
-
-        void Remember(uint64_t key, unsigned short vertex)
-        {
-            if (2 * (used + 1) > entries.size())
-            {
-                Grow();
-            }
-            size_t i = Home(key);
-            while (entries[i].vertex != kNone)
-            {
-                i = (i + 1) & (entries.size() - 1);
-            }
-            entries[i] = {key, vertex};
-            ++used;
-        }
-
-    private:
-        struct Entry
-        {
-            uint64_t key;
-            unsigned short vertex;
-        };
-
-        size_t Home(uint64_t key) const { return static_cast<size_t>(Mix(key) >> shift); }
-
-        void Grow()
-        {
-            std::vector<Entry> old = std::move(entries);
-            entries.assign(std::max<size_t>(2 * old.size(), 64), {0, kNone});
-            shift = 64 - __builtin_ctzll(entries.size());
-            used = 0;
-            for (const Entry& e : old)
-            {
-                if (e.vertex != kNone)
-                {
-                    Remember(e.key, e.vertex);
-                }
-            }
-        }
-
-        std::vector<Entry> entries;
-        size_t used = 0;
-        int shift = 64;
-    };
-
     std::vector<Entries> byPosition;
-    Table overflow[3];
+    // Any further choices.
+    KeyTable<unsigned short> overflow[3] = {KeyTable<unsigned short>(kNone), KeyTable<unsigned short>(kNone),
+                                            KeyTable<unsigned short>(kNone)};
 };
 
-// A grid over positions. Its cells are far wider than the tolerance, so
-// positions that match lie in the same cell or, when a component lies within
-// reach of a cell border, in neighbouring cells. Infinities fall into the
-// outermost cells; NaN, which matches anything, has no cell.
+// The twelve attributes that the matching compares, by the places of their
+// floats in a vertex record: position, texture coordinate, normal, colour.
+// A set of attributes has one bit for each, in this order.
+const int kAttributes = 12;
+const size_t kAttributeFloats[kAttributes] = {0, 1, 2, 3, 4, 5, 6, 7, 12, 13, 14, 15};
+static_assert(offsetof(Vertex, color) == 12 * sizeof(float), "the colour's floats");
+using Attributes = unsigned;
+const Attributes kAllAttributes = (1u << kAttributes) - 1;
+const Attributes kPosition = 7;
+
+// A grid over the twelve attributes. Its cells are far wider than the
+// tolerance, so vertices that match lie in the same cell or, for the
+// attributes that lie within reach of a cell border, in neighbouring cells.
+// A cell holds only vertices that are that near in every attribute, so
+// coincident positions with other attributes are not compared with each
+// other, and neither are positions that differ within the tolerance. An
+// attribute that is NaN matches anything and has no cell: a grid over the
+// other attributes takes such vertices (CrowdedVertices).
 //
-// A place on the grid is a fixed-point number of cells: a component times
-// 2^40 converts to an integer exactly (a component below 2^-17 loses only
-// bits below 2^-40), and a cell is 2^33 of these steps, 1/128 of a unit.
+// A place on the grid is a fixed-point number of cells: a value times 2^40
+// converts to an integer exactly (a value below 2^-17 loses only bits below
+// 2^-40), and a cell is 2^33 of these steps, 1/128 of a unit. Values from
+// 2048 on are more than the tolerance apart from every other value (a
+// float's step there is 2.4e-4, and just below 2048 1.2e-4), so they match
+// only when equal, infinities included: each has a cell of its own, named
+// by its bits.
 const float kStepsPerUnit = static_cast<float>(int64_t(1) << 40);
 const int kStepsPerCellBits = 33;
 const int64_t kStepsPerCell = int64_t(1) << kStepsPerCellBits;
+const float kOwnCellFrom = 2048;
 // Common values (0, 0.5, 1, ...) fall inside a cell, away from its borders.
 const int64_t kCellShift = static_cast<int64_t>(0.318309886 * kStepsPerCell);
-// Components that match differ by at most 1e-4: 0.0128 of a cell.
+// Values that match differ by at most 1e-4: 0.0128 of a cell.
 const int64_t kReach = static_cast<int64_t>(0.0256 * kStepsPerCell);
-// Components beyond 2^22 units, which match only when equal, share the
-// outermost cells with the infinities.
-const float kOutermostSteps = kStepsPerUnit * (1 << 22);
 
-// A cell's key is the sum of its coordinates times these odd weights, so the
-// key of a neighbouring cell is one addition away.
-const uint64_t kCellWeights[3] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL, 0x165667B19E3779F9ULL};
-
-// Where a position lies on the grid, and which cells can hold its matches.
-struct GridPlace
+// A cell's key is the sum of its coordinates times these odd weights (and a
+// weight for the slot the vertex is made for), so the key of a neighbouring
+// cell is one addition away.
+constexpr uint64_t WeightOf(int attribute)
 {
-    // The keys of the position's own cell and of the lowest cell within reach.
-    uint64_t home = 0;
-    uint64_t low = 0;
-    // The components within reach of a border, whose upper cells count too.
-    unsigned borders = 0;
+    uint64_t z = 0x9E3779B97F4A7C15ULL * static_cast<uint64_t>(attribute + 1);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return (z ^ (z >> 31)) | 1;
+}
+constexpr std::array<uint64_t, kAttributes + 3> kWeights = {
+    WeightOf(0), WeightOf(1), WeightOf(2),  WeightOf(3),  WeightOf(4),  WeightOf(5),  WeightOf(6), WeightOf(7),
+    WeightOf(8), WeightOf(9), WeightOf(10), WeightOf(11), WeightOf(12), WeightOf(13), WeightOf(14)};
 
-    explicit GridPlace(const Vec3& p)
+// Where a vertex lies on the grid, and which cells can hold its matches.
+class VertexPlace
+{
+public:
+    explicit VertexPlace(const Vertex& v)
     {
-        AddComponent(p.x, 0);
-        AddComponent(p.y, 1);
-        AddComponent(p.z, 2);
+        const float* f = reinterpret_cast<const float*>(&v);
+        for (int a = 0; a < kAttributes; ++a)
+        {
+            AddAttribute(a, f[kAttributeFloats[a]]);
+        }
     }
 
-    // Every cell within reach: the lower or the upper one for each component near a border.
-    template <typename Visit>
-    void ForEachCellInReach(Visit visit) const
+    // A place on the grid over the position alone.
+    explicit VertexPlace(const Vec3& position)
     {
-        if (borders == 0)
+        AddAttribute(0, position.x);
+        AddAttribute(1, position.y);
+        AddAttribute(2, position.z);
+    }
+
+    // The attributes that are NaN.
+    Attributes Wild() const { return wild; }
+
+    // Whether any of the `hashed` attributes lies within reach of a cell border.
+    bool NearBorder(Attributes hashed) const { return (borders & hashed) != 0; }
+
+    // The key of the vertex's cell on the grid over the `hashed` attributes, in a slot.
+    uint64_t Key(Attributes hashed, int slot) const
+    {
+        uint64_t key = kWeights[kAttributes + slot];
+        for (Attributes rest = hashed; rest != 0; rest &= rest - 1)
         {
-            visit(home);
-            return;
+            const int a = __builtin_ctz(rest);
+            key += static_cast<uint64_t>(static_cast<int64_t>(cell[a])) * kWeights[a];
         }
-        for (unsigned upper = borders;; upper = (upper - 1) & borders)
+        return key;
+    }
+
+    // Every cell within reach on the grid over the `hashed` attributes: the
+    // neighbouring one, or not, for each attribute near a border.
+    template <typename Visit>
+    void ForEachCellInReach(Attributes hashed, int slot, Visit visit) const
+    {
+        const uint64_t home = Key(hashed, slot);
+        const Attributes near = borders & hashed;
+        for (Attributes moved = near;; moved = (moved - 1) & near)
         {
-            uint64_t key = low;
-            for (int i = 0; i < 3; ++i)
+            uint64_t key = home;
+            for (Attributes rest = moved; rest != 0; rest &= rest - 1)
             {
-                key += (upper >> i & 1) != 0 ? kCellWeights[i] : 0;
+                const int a = __builtin_ctz(rest);
+                key += (lower >> a & 1) != 0 ? -kWeights[a] : kWeights[a];
             }
             visit(key);
-            if (upper == 0)
+            if (moved == 0)
             {
                 return;
             }
@@ -516,200 +662,236 @@ struct GridPlace
     }
 
 private:
-    void AddComponent(float x, int axis)
+    void AddAttribute(int a, float x)
     {
-        // A power of two scales a float exactly, up to the infinities that the clamp takes in.
-        const float steps = x * kStepsPerUnit;
-        const float raised = -kOutermostSteps < steps ? steps : -kOutermostSteps;
-        const float clamped = raised < kOutermostSteps ? raised : kOutermostSteps;
-        const int64_t place = static_cast<int64_t>(clamped) + kCellShift;
+        const Attributes bit = 1u << a;
+        if (std::isnan(x))
+        {
+            wild |= bit;
+            return;
+        }
+        if (!(std::fabs(x) < kOwnCellFrom))
+        {
+            std::memcpy(&cell[a], &x, sizeof x);
+            return;
+        }
+        const int64_t place = static_cast<int64_t>(x * kStepsPerUnit) + kCellShift;
         // The shift of a signed number rounds down: the floor.
-        const int64_t cell = place >> kStepsPerCellBits;
+        cell[a] = static_cast<int32_t>(place >> kStepsPerCellBits);
         const int64_t within = place & (kStepsPerCell - 1);
-        const bool nearLower = within < kReach;
         // Below kReach or above kStepsPerCell - kReach, in one unsigned comparison.
         const bool nearBorder =
             static_cast<uint64_t>(within - kReach) > static_cast<uint64_t>(kStepsPerCell - 2 * kReach);
-        const uint64_t key = static_cast<uint64_t>(cell) * kCellWeights[axis];
-        home += key;
-        low += key - (nearLower ? kCellWeights[axis] : 0);
-        borders |= static_cast<unsigned>(nearBorder) << axis;
+        borders |= nearBorder ? bit : 0;
+        lower |= within < kReach ? bit : 0;
     }
+
+    int32_t cell[kAttributes] = {};
+    // The attributes near a border, and those of them near the lower one.
+    Attributes borders = 0;
+    Attributes lower = 0;
+    Attributes wild = 0;
 };
 
-bool HasNaNComponent(const Vec3& p)
+// Mesh::AlmostEquals on each attribute of a mesh's vertex and a corner; the
+// position and the normal tell most vertices apart.
+bool Matches(const Mesh& mesh, unsigned short vertex, const Vertex& corner)
 {
-    return std::isnan(p.x) || std::isnan(p.y) || std::isnan(p.z);
+    const Vertex& v = mesh.interleavedVertices[vertex];
+    const Vertex& c = corner;
+    return !Beyond(v.position.x, c.position.x) && !Beyond(v.position.y, c.position.y) &&
+           !Beyond(v.position.z, c.position.z) && !Beyond(v.normal.x, c.normal.x) &&
+           !Beyond(v.normal.y, c.normal.y) && !Beyond(v.normal.z, c.normal.z) &&
+           !Beyond(v.texCoord.u, c.texCoord.u) && !Beyond(v.texCoord.v, c.texCoord.v) &&
+           !Beyond(v.color.x, c.color.x) && !Beyond(v.color.y, c.color.y) && !Beyond(v.color.z, c.color.z) &&
+           !Beyond(v.color.w, c.color.w);
 }
 
-// For each position of a mesh, the other positions that match it. A corner
-// can only match a vertex whose position is its own, one of these, or one
-// with a NaN component; finding them once per position, not once per vertex,
-// keeps the grid out of the way of each corner. Each position meets the grid
-// before it joins it, so it finds the earlier positions that match it; the
-// later ones are the earlier lists read the other way. A mesh without two
-// matching positions keeps no lists at all.
-class NearPositions
+// The end of a chain of vertices: no vertex has this number.
+const unsigned short kEnd = 0xFFFF;
+
+// Which positions no other position lies near: those with no other position
+// in a cell within their reach on the grid over positions. Only the vertices
+// made from a lonely position can match its corners. A NaN position matches
+// any other, so a mesh with one has no lonely position.
+class PositionCrowds
 {
 public:
-    explicit NearPositions(const std::vector<Vec3>& positions)
+    explicit PositionCrowds(const std::vector<Vec3>& positions) : lonely(positions.size(), 0)
     {
-        ListEarlierMatches(positions);
-        if (!earlier.starts.empty())
+        KeyTable<uint32_t> counts(0, positions.size());
+        // Each position's cell, and whether it lies near a border, where neighbouring cells count too.
+        std::vector<uint64_t> homes(positions.size());
+        std::vector<unsigned char> nearBorder(positions.size());
+        for (size_t p = 0; p < positions.size(); ++p)
         {
-            ListLaterMatches(positions.size());
+            const VertexPlace place(positions[p]);
+            if (place.Wild() != 0)
+            {
+                return;
+            }
+            homes[p] = place.Key(kPosition, 0);
+            nearBorder[p] = place.NearBorder(kPosition);
+            ++counts.At(homes[p]);
+        }
+        for (size_t p = 0; p < positions.size(); ++p)
+        {
+            uint32_t near = 0;
+            if (nearBorder[p] == 0)
+            {
+                near = counts.Find(homes[p]);
+            }
+            else
+            {
+                VertexPlace(positions[p]).ForEachCellInReach(kPosition, 0, [&](uint64_t key) { near += counts.Find(key); });
+            }
+            lonely[p] = near == 1;
         }
     }
 
-    bool AnyNaN() const { return !nan.empty(); }
-    // Position p has a NaN component, and so matches no list of its own.
-    bool HasNaN(size_t p) const { return nan[p] != 0; }
-
-    template <typename Visit>
-    void ForEachMatch(size_t p, Visit visit) const
-    {
-        if (earlier.starts.empty())
-        {
-            return;
-        }
-        earlier.ForEach(p, visit);
-        later.ForEach(p, visit);
-    }
+    bool Lonely(size_t p) const { return lonely[p] != 0; }
+    void Crowd(size_t p) { lonely[p] = 0; }
 
 private:
-    // One list of positions for each position, stored one after another.
-    struct Lists
+    std::vector<unsigned char> lonely;
+};
+
+// The vertices of crowded positions, on a grid over all their attributes,
+// where a corner meets only vertices near it in every attribute: coincident
+// positions with other attributes are not compared with each other, and
+// neither are positions that differ within the tolerance.
+//
+// Vertices are grouped by their NaN attributes; a mesh without NaN has one
+// group. A corner meets each group on a grid over the attributes that
+// neither it nor the group has NaN in, made the first time it is needed.
+class CrowdedVertices
+{
+public:
+    explicit CrowdedVertices(const Mesh& aMesh) : mesh(aMesh) {}
+
+    // The lowest-numbered vertex of the slot that matches the corner, -1 when none does.
+    int Find(int slot, const VertexPlace& place, const Vertex& corner)
     {
-        std::vector<uint32_t> starts;
-        std::vector<unsigned short> entries;
-
-        template <typename Visit>
-        void ForEach(size_t p, Visit visit) const
+        int best = -1;
+        for (Group& group : groups)
         {
-            for (uint32_t i = starts[p]; i != starts[p + 1]; ++i)
-            {
-                visit(entries[i]);
-            }
-        }
-    };
-
-    // The positions without NaN that joined so far, chained by cell; a bucket
-    // shared by two cells, or a cell key shared by two cells, costs time only.
-    class Grid
-    {
-    public:
-        explicit Grid(size_t positions)
-            : shift(64 - BucketBitsFor(positions)), first(size_t(1) << (64 - shift), kEnd), cells(new Cell[positions])
-        {
-        }
-
-        template <typename Visit>
-        void ForEachMatch(const std::vector<Vec3>& positions, const GridPlace& place, const Vec3& position,
-                          Visit visit) const
-        {
-            place.ForEachCellInReach([&](uint64_t key) {
-                for (uint32_t q = first[Bucket(key)]; q != kEnd; q = cells[q].next)
+            const Attributes hashed = kAllAttributes & ~(group.wild | place.Wild());
+            const Grid& grid = GridOf(group, hashed);
+            const std::vector<Member>& members = group.members;
+            place.ForEachCellInReach(hashed, slot, [&](uint64_t key) {
+                for (unsigned short m = grid.First(key); m != kEnd && (best < 0 || members[m].vertex < best);
+                     m = grid.Next(m))
                 {
-                    if (cells[q].key == key && positions[q].IsAlmost(position))
+                    if (Matches(mesh, members[m].vertex, corner))
                     {
-                        visit(q);
+                        best = members[m].vertex;
+                        return;
                     }
                 }
             });
         }
+        return best;
+    }
 
-        void Join(size_t p, uint64_t key)
+    void Add(int slot, unsigned short vertex, const VertexPlace& place)
+    {
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.wild == place.Wild(); });
+        if (group == groups.end())
         {
-            uint32_t& head = first[Bucket(key)];
-            cells[p] = {key, head};
-            head = static_cast<uint32_t>(p);
+            groups.push_back(Group{place.Wild(), {}, {}});
+            group = groups.end() - 1;
         }
-
-    private:
-        static constexpr uint32_t kEnd = ~uint32_t(0);
-
-        // A joined position's cell, and the position that joined its bucket before it.
-        struct Cell
+        group->members.push_back({vertex, slot});
+        for (Grid& grid : group->grids)
         {
-            uint64_t key;
-            uint32_t next;
-        };
-
-        // At least as many buckets as positions.
-        static int BucketBitsFor(size_t positions)
-        {
-            int bits = 4;
-            while ((size_t(1) << bits) < positions)
-            {
-                ++bits;
-            }
-            return bits;
+            grid.Add(place.Key(grid.hashed, slot), group->members);
         }
+    }
 
-        // A key's top bits are spread well: the weights of its cells are.
-        size_t Bucket(uint64_t key) const { return static_cast<size_t>(key >> shift); }
-
-        const int shift;
-        std::vector<uint32_t> first;
-        // A position's cell is set as it joins, before any walk reaches it.
-        std::unique_ptr<Cell[]> cells;
+private:
+    struct Member
+    {
+        unsigned short vertex;
+        int slot;
     };
 
-    // The lists start with the first match; the positions before it have none.
-    void ListEarlierMatches(const std::vector<Vec3>& positions)
+    // The members of one cell and slot, in the order of their vertices' numbers.
+    struct Chain
     {
-        Grid grid(positions.size());
-        for (size_t p = 0; p < positions.size(); ++p)
+        unsigned short first;
+        unsigned short last;
+
+        bool operator==(const Chain& o) const { return first == o.first; }
+    };
+
+    // The members of a group on the grid over some of their attributes.
+    struct Grid
+    {
+        explicit Grid(Attributes aHashed) : hashed(aHashed) {}
+
+        unsigned short First(uint64_t key) const { return cells.Find(key).first; }
+        unsigned short Next(unsigned short m) const { return next[m]; }
+
+        // Adds the group's last member, whose cell has the key.
+        void Add(uint64_t key, const std::vector<Member>& members)
         {
-            if (HasNaNComponent(positions[p]))
+            const unsigned short m = static_cast<unsigned short>(next.size());
+            const unsigned short vertex = members[m].vertex;
+            next.push_back(kEnd);
+            Chain& chain = cells.At(key);
+            if (chain.first == kEnd || members[chain.last].vertex < vertex)
             {
-                if (nan.empty())
-                {
-                    nan.assign(positions.size(), 0);
-                }
-                nan[p] = 1;
+                (chain.first == kEnd ? chain.first : next[chain.last]) = m;
+                chain.last = m;
+                return;
             }
-            else
+            // The vertices of a lonely position that became crowded come
+            // late; they keep the chain in order (in a cell of their own,
+            // unless two cells share a key).
+            unsigned short* link = &chain.first;
+            while (members[*link].vertex < vertex)
             {
-                const GridPlace place(positions[p]);
-                grid.ForEachMatch(positions, place, positions[p], [this, &positions](uint32_t q) {
-                    if (earlier.starts.empty())
-                    {
-                        earlier.starts.assign(positions.size() + 1, 0);
-                    }
-                    earlier.entries.push_back(static_cast<unsigned short>(q));
-                });
-                grid.Join(p, place.home);
+                link = &next[*link];
             }
-            if (!earlier.starts.empty())
+            next[m] = *link;
+            *link = m;
+        }
+
+        Attributes hashed;
+        KeyTable<Chain> cells{Chain{kEnd, kEnd}};
+        // The next member of each member's chain.
+        std::vector<unsigned short> next;
+    };
+
+    // The vertices whose NaN attributes are `wild`.
+    struct Group
+    {
+        Attributes wild;
+        std::vector<Member> members;
+        std::vector<Grid> grids;
+    };
+
+    const Grid& GridOf(Group& group, Attributes hashed)
+    {
+        for (const Grid& grid : group.grids)
+        {
+            if (grid.hashed == hashed)
             {
-                earlier.starts[p + 1] = static_cast<uint32_t>(earlier.entries.size());
+                return grid;
             }
         }
+        group.grids.emplace_back(hashed);
+        Grid& grid = group.grids.back();
+        grid.next.reserve(group.members.size());
+        for (const Member& m : group.members)
+        {
+            grid.Add(VertexPlace(mesh.interleavedVertices[m.vertex]).Key(hashed, m.slot), group.members);
+        }
+        return grid;
     }
 
-    void ListLaterMatches(size_t positions)
-    {
-        later.starts.assign(positions + 1, 0);
-        for (unsigned short q : earlier.entries)
-        {
-            ++later.starts[q + 1];
-        }
-        for (size_t p = 0; p < positions; ++p)
-        {
-            later.starts[p + 1] += later.starts[p];
-        }
-        later.entries.resize(earlier.entries.size());
-        std::vector<uint32_t> filled(later.starts.begin(), later.starts.end() - 1);
-        for (size_t p = 0; p < positions; ++p)
-        {
-            earlier.ForEach(p, [&](unsigned short q) { later.entries[filled[q]++] = static_cast<unsigned short>(p); });
-        }
-    }
-
-    std::vector<unsigned char> nan;
-    Lists earlier;
-    Lists later;
+    const Mesh& mesh;
+    std::vector<Group> groups;
 };
 
 // Finds the first vertex that a corner may reuse. A corner reuses only a
@@ -717,82 +899,74 @@ private:
 // belongs to the one slot it was made for, and the earliest triangle that
 // holds it there is the one that made it: the first matching triangle in
 // order holds the lowest-numbered matching vertex of the slot.
+//
+// The vertices of a lonely position are chained per slot with the position,
+// where corners near in the face list find them near in memory; those of
+// crowded positions are CrowdedVertices.
 class VertexFinder
 {
 public:
     explicit VertexFinder(const Mesh& aMesh)
-        : mesh(aMesh), near(aMesh.vertex), chains(aMesh.vertex.size(), kNoChains),
-          next(new unsigned short[std::min(3 * aMesh.face.size(), kMaxU16)])
+        : mesh(aMesh), crowds(aMesh.vertex), chains(aMesh.vertex.size(), kNoChains),
+          next(new unsigned short[CapacityOf(aMesh)]), crowded(aMesh)
     {
     }
 
     // The lowest-numbered vertex of the slot that matches the corner, -1 when none does.
-    int Find(int slot, const Vertex& corner, unsigned short position) const
+    int Find(int slot, const Vertex& corner, unsigned short position)
     {
-        int best = -1;
-        if (near.AnyNaN())
+        if (crowds.Lonely(position))
         {
-            if (near.HasNaN(position))
-            {
-                return FirstMatch(inSlot[slot], corner);
-            }
-            best = FirstMatch(withNaN[slot], corner);
+            return FirstMatch(chains[position][slot], corner);
         }
-        best = FirstMatchAt(slot, position, corner, best);
-        near.ForEachMatch(position, [&](unsigned short q) { best = FirstMatchAt(slot, q, corner, best); });
-        return best;
+        place.emplace(corner);
+        return crowded.Find(slot, *place, corner);
     }
 
+    // Adds the vertex made from the corner that Find was given last.
     // Vertices are added in the order of their numbers.
     void Add(int slot, unsigned short vertex, unsigned short position)
     {
-        // The lists that NaN positions need are kept only in a mesh that has one.
-        if (near.AnyNaN())
+        if (!crowds.Lonely(position))
         {
-            inSlot[slot].push_back(vertex);
-            if (near.HasNaN(position))
-            {
-                withNaN[slot].push_back(vertex);
-                return;
-            }
+            crowded.Add(slot, vertex, *place);
+            return;
         }
-        next[vertex] = kEnd;
         Chain& chain = chains[position][slot];
+        next[vertex] = kEnd;
         (chain.last == kEnd ? chain.first : next[chain.last]) = vertex;
         chain.last = vertex;
+        if (++chain.length > kLongestChain)
+        {
+            Crowd(position);
+        }
     }
 
 private:
-    static constexpr unsigned short kEnd = 0xFFFF;
+    // A lonely position's chain that grows this long (one position with
+    // many normals or texture coordinates) joins the crowded vertices, which
+    // are told apart by all their attributes.
+    static constexpr unsigned short kLongestChain = 8;
 
     // The vertices of one slot with one position, in the order of their numbers.
     struct Chain
     {
         unsigned short first;
         unsigned short last;
+        unsigned short length;
     };
 
     using Chains = std::array<Chain, 3>;
-    static constexpr Chains kNoChains = {{{kEnd, kEnd}, {kEnd, kEnd}, {kEnd, kEnd}}};
+    static constexpr Chains kNoChains = {{{kEnd, kEnd, 0}, {kEnd, kEnd, 0}, {kEnd, kEnd, 0}}};
 
-    // Mesh::AlmostEquals on each attribute; the position and the normal tell most vertices apart.
-    bool Matches(unsigned short vertex, const Vertex& corner) const
-    {
-        const Vertex& v = mesh.interleavedVertices[vertex];
-        const Vertex& c = corner;
-        return !Beyond(v.position.x, c.position.x) && !Beyond(v.position.y, c.position.y) &&
-               !Beyond(v.position.z, c.position.z) && !Beyond(v.normal.x, c.normal.x) &&
-               !Beyond(v.normal.y, c.normal.y) && !Beyond(v.normal.z, c.normal.z) &&
-               !Beyond(v.texCoord.u, c.texCoord.u) && !Beyond(v.texCoord.v, c.texCoord.v) &&
-               !Beyond(v.color.x, c.color.x) && !Beyond(v.color.y, c.color.y) && !Beyond(v.color.z, c.color.z) &&
-               !Beyond(v.color.w, c.color.w);
-    }
+    // The most vertices the faces can make.
+    static size_t CapacityOf(const Mesh& mesh) { return std::min(3 * mesh.face.size(), kMaxU16); }
 
-    int FirstMatch(const std::vector<unsigned short>& vertices, const Vertex& corner) const
+    int FirstMatch(const Chain& chain, const Vertex& corner) const
     {
-        for (unsigned short v : vertices)
+        for (unsigned short v = chain.first; v != kEnd; v = next[v])
         {
-            if (Matches(v, corner))
+            if (Matches(mesh, v, corner))
             {
                 return v;
             }
@@ -800,25 +974,26 @@ private:
         return -1;
     }
 
-    int FirstMatchAt(int slot, unsigned short position, const Vertex& corner, int best) const
+    void Crowd(unsigned short position)
     {
-        for (unsigned short v = chains[position][slot].first; v != kEnd && (best < 0 || v < best); v = next[v])
+        crowds.Crowd(position);
+        for (int slot = 0; slot < 3; ++slot)
         {
-            if (Matches(v, corner))
+            for (unsigned short v = chains[position][slot].first; v != kEnd; v = next[v])
             {
-                return v;
+                crowded.Add(slot, v, VertexPlace(mesh.interleavedVertices[v]));
             }
         }
-        return best;
     }
 
     const Mesh& mesh;
-    const NearPositions near;
-    std::vector<unsigned short> inSlot[3];
-    std::vector<unsigned short> withNaN[3];
+    PositionCrowds crowds;
     std::vector<Chains> chains;
     // The next vertex of each vertex's chain, set as the vertex is added.
     std::unique_ptr<unsigned short[]> next;
+    CrowdedVertices crowded;
+    // The place of the last crowded corner given to Find.
+    std::optional<VertexPlace> place;
 };
 
 // Makes a mesh's output vertices and triangles, corner by corner.
@@ -954,10 +1129,7 @@ void Fail(const std::string& line)
         ThrowDeferred(line);
     }
     std::cerr << line << std::endl;
-    if (!gPendingOutput.empty())
-    {
-        std::remove(gPendingOutput.c_str());
-    }
+    PendingOutput::Remove();
     std::exit(1);
 }
 
@@ -1496,6 +1668,32 @@ private:
     bool ok = true;
 };
 
+// The refusal of a count or length `n` that its field, which holds at most `limit`, cannot hold.
+std::string BeyondFieldLine(const std::string& what, size_t n, size_t limit)
+{
+    return "Error: " + what + ": " + std::to_string(n) + " is more than the model file can hold (at most " +
+           std::to_string(limit) + ")";
+}
+
+// The meshes a reader has given that the model file will count: those with
+// faces (the others are left out, or the file has one mesh). A count beyond
+// the file's 16-bit field ends the run as soon as it is reached, before the
+// rest of the input is read, with the line the writer refuses such a count with.
+class WrittenMeshCount
+{
+public:
+    void Take(const Mesh& mesh)
+    {
+        if (!mesh.face.empty() && ++withFaces > kMaxU16)
+        {
+            Fail(BeyondFieldLine("meshes", withFaces, kMaxU16));
+        }
+    }
+
+private:
+    size_t withFaces = 0;
+};
+
 // The name of one of a mesh's counts, "mesh NAME what"; most files refuse
 // none, so the words are made only for a refusal.
 struct MeshLabel
@@ -1616,8 +1814,7 @@ private:
     {
         if (n > limit)
         {
-            Refuse("Error: " + Text(what) + ": " + std::to_string(n) +
-                   " is more than the model file can hold (at most " + std::to_string(limit) + ")");
+            Refuse(BeyondFieldLine(Text(what), n, limit));
         }
         return n;
     }
@@ -1626,16 +1823,31 @@ private:
     std::string firstRefusal;
 };
 
-// The first place in `joints` whose joint bears `name`, or joints.size().
-size_t FindJoint(const std::vector<Joint>& joints, const std::string& name)
+// The first place in a mesh's `joints` of each joint name, found once per
+// mesh: every joint name and every child is looked up.
+class JointPlaces
 {
-    size_t t = 0;
-    while (t < joints.size() && joints[t].name != name)
+public:
+    explicit JointPlaces(const std::vector<Joint>& aJoints) : joints(aJoints)
     {
-        ++t;
+        places.reserve(joints.size());
+        for (size_t t = 0; t < joints.size(); ++t)
+        {
+            places.emplace(joints[t].name, t);
+        }
     }
-    return t;
-}
+
+    // The first place whose joint bears `name`, or joints.size().
+    size_t Of(const std::string& name) const
+    {
+        const auto found = places.find(name);
+        return found == places.end() ? joints.size() : found->second;
+    }
+
+private:
+    const std::vector<Joint>& joints;
+    std::unordered_map<std::string, size_t> places;
+};
 
 void WriteSkin(TrovWriter& w, const Mesh& mesh)
 {
@@ -1646,9 +1858,10 @@ void WriteSkin(TrovWriter& w, const Mesh& mesh)
         w.StringI16(jointName, where + " joint name length");
     }
     w.Raw(mesh.processedInfluences.data(), mesh.processedInfluences.size() * sizeof(ProcessedInfluence));
+    const JointPlaces places(mesh.joints);
     for (const std::string& jointName : mesh.jointNames)
     {
-        const size_t t = FindJoint(mesh.joints, jointName);
+        const size_t t = places.Of(jointName);
         if (t == mesh.joints.size())
         {
             w.Refuse("Error: skinned mesh " + mesh.name + " names joint " + jointName + ", which its skeleton lacks");
@@ -1660,7 +1873,7 @@ void WriteSkin(TrovWriter& w, const Mesh& mesh)
         w.CountU16(joint.children.size(), where + " joint " + joint.name + " children");
         for (const Joint& child : joint.children)
         {
-            w.CountU16(FindJoint(mesh.joints, child.name), where + " joint index");
+            w.CountU16(places.Of(child.name), where + " joint index");
         }
     }
 }
@@ -1803,14 +2016,12 @@ public:
             return;
         }
         temporary = TemporaryPathBeside(target);
-        fd = mkstemp(&temporary[0]);
-        if (fd < 0)
+        if (!PendingOutput::Made(temporary, [this] { return (fd = mkstemp(&temporary[0])) >= 0; }))
         {
             temporary.clear();
             WriteInPlace();
             return;
         }
-        gPendingOutput = temporary;
         if (existing >= 0)
         {
             KeepPermissionsOf(info);
@@ -1849,7 +2060,7 @@ public:
         {
             return false;
         }
-        gPendingOutput.clear();
+        PendingOutput::Clear();
         return true;
     }
 
@@ -2079,6 +2290,7 @@ public:
 
     void Take(Mesh& mesh)
     {
+        count.Take(mesh);
         if (mesh.face.empty())
         {
             facelessNames.push_back(mesh.name);
@@ -2133,6 +2345,7 @@ private:
         }
     }
 
+    WrittenMeshCount count;
     std::optional<ModelFileWriter> file;
     std::vector<std::string> facelessNames;
     std::optional<Mesh> firstFaceless;
@@ -2142,9 +2355,12 @@ private:
 };
 }
 
-void KeepInMeshes(Mesh& mesh)
+MeshSink KeepingInMeshes()
 {
-    gMeshes.push_back(std::move(mesh));
+    return [count = WrittenMeshCount()](Mesh& mesh) mutable {
+        count.Take(mesh);
+        gMeshes.push_back(std::move(mesh));
+    };
 }
 
 void WriteTrov(const std::string& aOutFile)

@@ -157,14 +157,17 @@ void WriteTrov(const std::string& aOutFile);
 // Takes each mesh of a reader as soon as it is complete.
 using MeshSink = std::function<void(Mesh&)>;
 
-// The sink of a reader that loads every mesh into gMeshes.
-void KeepInMeshes(Mesh& mesh);
+// A sink for a reader that loads every mesh into gMeshes. It ends the run,
+// as WriteTrov would, as soon as the meshes are more than a model file can
+// count, without reading further.
+MeshSink KeepingInMeshes();
 
 // Calls `read` with a sink that completes and writes each mesh it takes, so
 // that only one mesh is in memory at a time; the model file, the messages
 // and the status are those of reading every mesh into gMeshes and then
 // calling WriteTrov: what the passes print waits until `read` returns, and a
-// reading error ends the run without it.
+// reading error ends the run without it, as do more meshes than a model file
+// can count (KeepingInMeshes).
 void WriteTrovWhileReading(const std::string& aOutFile, const std::function<void(const MeshSink&)>& read);
 
 // The model file written for an input file: the input path with its last

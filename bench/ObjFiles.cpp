@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <stdexcept>
 
 namespace
 {
@@ -16,40 +14,6 @@ const int kGridPositions = kColumns * kRows;
 // a band holds at most 21,845 triangles.
 const int kBandRows = 64;
 const int kFacetedBandRows = 42;
-
-class ObjText
-{
-public:
-    template <typename... Args>
-    void Line(const char* format, Args... args)
-    {
-        char line[256];
-        const int n = std::snprintf(line, sizeof line, format, args...);
-        text.append(line, static_cast<size_t>(n));
-    }
-
-    void Triangles(size_t n) { triangles += n; }
-
-    BenchFile Write(const std::string& dir, const std::string& name) const
-    {
-        BenchFile file;
-        file.name = name;
-        file.path = dir + "/" + name + ".obj";
-        file.triangles = triangles;
-        file.bytes = text.size();
-        std::ofstream out(file.path, std::ios::binary);
-        out << text;
-        if (!out)
-        {
-            throw std::runtime_error("cannot write " + file.path);
-        }
-        return file;
-    }
-
-private:
-    std::string text;
-    size_t triangles = 0;
-};
 
 double Height(int i, int j)
 {

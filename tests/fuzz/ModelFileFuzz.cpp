@@ -24,22 +24,12 @@
 
 namespace
 {
-void Write(const std::string& path, const void* data, std::size_t size)
-{
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
-    {
-        std::abort();
-    }
-}
-
 // A model of one mesh, loaded by CreateModel from a file of its own.
 const ModelImpl& OneMeshModel(const InputDir& dir)
 {
     static const ModelImpl model = [&] {
         const std::string bytes = ModelFileBytes({{"mesh", {Vec3(0, 0, 0)}, {}, {}}});
-        const std::string path = dir.File("one-mesh.trov");
-        Write(path, bytes.data(), bytes.size());
+        const std::string path = dir.Written("one-mesh.trov", bytes.data(), bytes.size());
         Error::Enum error = Error::count;
         const std::unique_ptr<Model> created(CreateModel(path, &error));
         unlink(path.c_str());
@@ -56,8 +46,7 @@ const ModelImpl& OneMeshModel(const InputDir& dir)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const InputDir dir;
-    static const std::string path = dir.File("input.trov");
-    Write(path, data, size);
+    const std::string path = dir.Written("input.trov", data, size);
     ModelImpl model(OneMeshModel(dir));
     const Error::Enum error = model.LoadFromFile(path);
     if (error != Error::NO_ERRORS && error != Error::CORRUPTED_DATA)

@@ -55,6 +55,7 @@ private:
     void ReadLists(const std::string& preamble);
     void ReadMeshes(const std::string& preamble);
     void StartGroup();
+    void FinishMesh();
     void ReadFace();
     void ReadFirstCorner(Face& face, bool& hasTex, bool& hasNormal);
     void CheckFaceForm(bool hasTex, bool hasNormal);
@@ -74,6 +75,7 @@ private:
     FileLists lists;
     MeshState state;
     StatementCounts passed;
+    size_t meshesWithFaces = 0;
 };
 
 void ObjReader::FailAtLine(const std::string& problem) const
@@ -176,6 +178,7 @@ void ObjReader::StartGroup()
 {
     if (gMeshes.back().name != "unnamed")
     {
+        FinishMesh();
         gMeshes.push_back(Mesh());
         state = MeshState();
     }
@@ -187,6 +190,17 @@ void ObjReader::StartGroup()
     state.vertGlobalLocal.clear();
     state.normGlobalLocal.clear();
     state.tcoordGlobalLocal.clear();
+}
+
+// A model file counts the meshes with faces (the others are left out) in 16
+// bits: the reading ends at the first mesh beyond.
+void ObjReader::FinishMesh()
+{
+    if (!gMeshes.back().face.empty() && ++meshesWithFaces > 65535)
+    {
+        Fail("Error: meshes: " + std::to_string(meshesWithFaces) +
+             " is more than the model file can hold (at most 65535)");
+    }
 }
 
 namespace
@@ -400,6 +414,7 @@ void ObjReader::Load()
     Open();
     std::cout << "Reading meshes." << std::endl;
     ForEachStatement([this](const std::string& preamble) { ReadMeshes(preamble); });
+    FinishMesh();
 }
 }
 

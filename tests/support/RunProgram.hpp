@@ -23,6 +23,8 @@ namespace trovtest
 struct RunResult
 {
     int status = -1;
+    // The signal that ended the program, 0 when it exited.
+    int signal = 0;
     std::string out;
     std::string err;
 };
@@ -68,12 +70,31 @@ inline std::string Slurp(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Runs `program` with `args` in `workDir`; status is the exit status, or -1
-// when the program did not exit normally (a crash). A `fileSizeLimit` above
-// zero makes every write beyond that many bytes fail, as on a full disk.
-// What the program prints is kept outside `workDir`, which it may not write.
-inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                            const std::string& workDir, long fileSizeLimit = 0, RunAs user = RunAs::TestUser)
+// The names of the entries of `dir`, sorted.
+inline std::vector<std::string> ListDir(const std::string& dir)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+    {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A program started by StartProgram, whose output goes to files of its own.
+struct StartedProgram
+{
+    pid_t pid = -1;
+    std::string outPath;
+    std::string errPath;
+};
+
+// Starts `program` with `args` in `workDir`. A `fileSizeLimit` above zero
+// makes every write beyond that many bytes fail, as on a full disk. What the
+// program prints is kept outside `workDir`, which it may not write.
+inline StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& workDir, long fileSizeLimit = 0, RunAs user = RunAs::TestUser)
 {
     char outPath[] = "/tmp/trovtest-stdout-XXXXXX";
     char errPath[] = "/tmp/trovtest-stderr-XXXXXX";
@@ -88,6 +109,9 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
         }
         dup2(out, 1);
         dup2(err, 2);
+        // As from a user's shell, whatever this process was started with.
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
         if (user == RunAs::Unprivileged && !DropPrivileges())
         {
             _exit(126);
@@ -108,19 +132,64 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
         execv(program.c_str(), argv.data());
         _exit(127);
     }
-    RunResult result;
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    result.out = Slurp(outPath);
-    result.err = Slurp(errPath);
     for (int fd : {out, err})
     {
         close(fd);
     }
-    unlink(outPath);
-    unlink(errPath);
+    return {pid, outPath, errPath};
+}
+
+// Waits for a started program to end and takes what it printed; status is
+// the exit status, or -1 when the program did not exit normally (a crash, or
+// a signal).
+inline RunResult FinishProgram(const StartedProgram& started)
+{
+    RunResult result;
+    int wstatus = 0;
+    waitpid(started.pid, &wstatus, 0);
+    result.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
+    result.out = Slurp(started.outPath);
+    result.err = Slurp(started.errPath);
+    unlink(started.outPath.c_str());
+    unlink(started.errPath.c_str());
     return result;
+}
+
+// Runs `program` with `args` in `workDir` to its end (see StartProgram).
+inline RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                            const std::string& workDir, long fileSizeLimit = 0, RunAs user = RunAs::TestUser)
+{
+    return FinishProgram(StartProgram(program, args, workDir, fileSizeLimit, user));
+}
+
+// Runs `program` with `args` in `workDir` and sends it `signal` while it is
+// busy: as soon as an entry whose name contains `busyMarker` is in `workDir`
+// (looked for every millisecond), or after ten seconds without one; not at
+// all when the program ends first.
+inline RunResult RunProgramStopped(const std::string& program, const std::vector<std::string>& args,
+                                   const std::string& workDir, int signal, const std::string& busyMarker)
+{
+    const StartedProgram started = StartProgram(program, args, workDir);
+    for (int waited = 0;; ++waited)
+    {
+        siginfo_t ended = {};
+        if (waitid(P_PID, static_cast<id_t>(started.pid), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+            ended.si_pid != 0)
+        {
+            break;
+        }
+        const std::vector<std::string> names = ListDir(workDir);
+        if (waited == 10000 || std::any_of(names.begin(), names.end(), [&](const std::string& name) {
+                return name.find(busyMarker) != std::string::npos;
+            }))
+        {
+            kill(started.pid, signal);
+            break;
+        }
+        usleep(1000);
+    }
+    return FinishProgram(started);
 }
 
 // A fresh empty directory under the system's temporary directory.
@@ -134,18 +203,6 @@ inline std::string MakeTempDir()
 inline void WriteText(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
-}
-
-// The names of the entries of `dir`, sorted.
-inline std::vector<std::string> ListDir(const std::string& dir)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir))
-    {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 }
 

@@ -33,6 +33,8 @@ const std::string kDegenerateFace = "f 1/1/1 2/1/1 4/1/1\n";
 const std::string kBadFace = "f 1/1/1 2/2/1 9/3/1\n";
 // 65,536 triangles, one more than a mesh may have: the passes refuse it.
 const std::string kTooManyTriangles = Repeated("f 1/1/1 2/2/1 4/3/1 3/1/1\n", 32768);
+// 65,536 meshes with faces, one more than a model file counts, among as many without.
+const std::string kTooManyMeshes = Repeated("g E\ng A\n" + kDegenerateFace, 65536);
 
 class ConversionOracleTest : public ::testing::Test
 {
@@ -103,6 +105,10 @@ TEST_F(ConversionOracleTest, SameConversionOfEveryOrderOfWarningsAndFailures)
         {"warnings, then a refused mesh", kLists + "g B\n" + kDegenerateFace + "g A\n" + kTooManyTriangles + "g E\n"},
         {"a refused mesh, then a reading error", kLists + "g A\n" + kTooManyTriangles + "g B\n" + kBadFace},
         {"a name too long, then warnings", kLists + "g " + longName + "\n" + kFace + "g B\n" + kDegenerateFace},
+        {"too many meshes", kLists + kTooManyMeshes},
+        {"too many meshes, then a reading error", kLists + kTooManyMeshes + "g B\n" + kBadFace},
+        {"a reading error, then too many meshes", kLists + "g B\n" + kBadFace + kTooManyMeshes},
+        {"a refused mesh, then too many meshes", kLists + "g A\n" + kTooManyTriangles + kTooManyMeshes},
     };
     for (const auto& c : cases)
     {

@@ -174,3 +174,29 @@ TEST_F(ObjReaderOracleTest, SameOutcomeOnRandomText)
         }
     }
 }
+
+TEST_F(ObjReaderOracleTest, SameOutcomeAtTheMeshCountLimit)
+{
+    // Meshes with faces up to the model file's 65535 and one beyond, among
+    // meshes without faces, which do not count, and with a mesh ending the
+    // file or a face error after the last mesh.
+    const auto meshes = [](int count) {
+        std::string text = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
+        for (int i = 0; i < count; ++i)
+        {
+            text += i % 3 == 0 ? "g empty\ng part\nf 1 2 3\n" : "o part\nf 1 2 3\n";
+        }
+        return text;
+    };
+    const std::vector<std::string> texts = {
+        meshes(65535),
+        meshes(65536),
+        meshes(65535) + "g empty\n",
+        meshes(65535) + "g last\nf 3 2 1",
+        meshes(65536) + "g last\nf 3 2 9\n",
+    };
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        EXPECT_TRUE(SameOutcome(texts[i], "text " + std::to_string(i)));
+    }
+}

@@ -374,6 +374,162 @@ TEST(PassesOracleTest, NaNsOfEitherSignGiveTheSameBits)
     }
 }
 
+namespace
+{
+// Meshes whose positions crowd together, as collapsed and degenerate exports
+// have them: many coincident positions, NaN positions (some components or
+// all), clusters of positions spaced at the tolerance's edge, so that
+// neighbours match and positions two apart do not, and a position shared by
+// many corners whose other attributes differ. The other attributes come from
+// small sets, at the tolerance's edge too, so that some corners match and
+// others not. Most faces use the crowd, a few use distinct positions.
+class CrowdMaker
+{
+public:
+    enum Crowd
+    {
+        kCoincident,
+        kNaN,
+        kCluster,
+        kShared
+    };
+
+    CrowdMaker(Crowd aCrowd, unsigned seed) : crowd(aCrowd), random(seed) {}
+
+    Mesh Make()
+    {
+        Mesh m;
+        m.name = "crowd";
+        const size_t positions = 20 + Below(400);
+        for (size_t i = 0; i < positions; ++i)
+        {
+            m.vertex.push_back(Position(i));
+        }
+        if (Below(3) != 0)
+        {
+            for (size_t i = 0; i < 1 + Below(40); ++i)
+            {
+                m.vnormal.push_back(Vec3(Attribute(0.0f), Attribute(1.0f), Below(8) == 0 ? DefaultNaN() : 0.0f));
+            }
+        }
+        if (Below(2) != 0)
+        {
+            for (size_t i = 0; i < 1 + Below(40); ++i)
+            {
+                m.tcoord.push_back(TexCoord(Attribute(0.5f), Attribute(0.25f)));
+            }
+        }
+        if (Below(3) == 0)
+        {
+            for (size_t i = 0; i < 1 + Below(6); ++i)
+            {
+                m.colors.push_back(Vec4(Attribute(1.0f), 0, 0, 1));
+            }
+        }
+        const size_t faces = 1 + Below(1200);
+        for (size_t i = 0; i < faces; ++i)
+        {
+            Face f;
+            for (int k = 0; k < 3; ++k)
+            {
+                // Shared positions: a few take most corners.
+                const size_t used = crowd == kShared && Below(4) != 0 ? 3 : positions;
+                f.vInd[k] = static_cast<unsigned short>(Below(used));
+                f.vnInd[k] = static_cast<unsigned short>(m.vnormal.empty() ? 0 : Below(m.vnormal.size()));
+                f.uvInd[k] = static_cast<unsigned short>(m.tcoord.empty() ? 0 : Below(m.tcoord.size()));
+                f.colInd[k] = static_cast<unsigned short>(m.colors.empty() ? 0 : Below(m.colors.size()));
+            }
+            m.face.push_back(f);
+        }
+        return m;
+    }
+
+private:
+    size_t Below(size_t n) { return random() % n; }
+
+    // The value itself, or one just within or just beyond the tolerance from it.
+    float Attribute(float base)
+    {
+        switch (Below(4))
+        {
+        case 0:
+            return AtTolerance(base, kInf);
+        case 1:
+            return std::nextafter(AtTolerance(base, kInf), kInf);
+        default:
+            return base;
+        }
+    }
+
+    // Each value of a cluster lies at the tolerance's edge from the one before it.
+    static float ClusterValue(float base, size_t steps)
+    {
+        float x = base;
+        for (size_t s = 0; s < steps; ++s)
+        {
+            x = AtTolerance(x, kInf);
+        }
+        return x;
+    }
+
+    Vec3 Position(size_t i)
+    {
+        // One position in eight lies apart, with room for its own cell.
+        if (Below(8) == 0)
+        {
+            return Vec3(static_cast<float>(i), 5, 0);
+        }
+        switch (crowd)
+        {
+        case kCoincident:
+            return Below(4) == 0 ? Vec3(1, 2, 3) : Vec3(0, 0, 0);
+        case kNaN:
+        {
+            Vec3 p(static_cast<float>(Below(3)), 0.5f, static_cast<float>(Below(2)));
+            const size_t nan = Below(8);
+            p.x = (nan & 1) != 0 ? DefaultNaN() : p.x;
+            p.y = (nan & 2) != 0 ? -DefaultNaN() : p.y;
+            p.z = (nan & 4) != 0 ? DefaultNaN() : p.z;
+            return p;
+        }
+        case kCluster:
+            return Vec3(ClusterValue(0.25f, Below(6)), ClusterValue(-1, Below(3)), 1);
+        case kShared:
+            break;
+        }
+        // Spaced apart, so that only the position's own corners meet it.
+        return Vec3(static_cast<float>(i), 0, 0);
+    }
+
+    const Crowd crowd;
+    std::mt19937 random;
+};
+}
+
+TEST(PassesOracleTest, CrowdedPositionsGiveTheSameBits)
+{
+    const struct
+    {
+        const char* label;
+        CrowdMaker::Crowd crowd;
+    } crowds[] = {{"coincident positions", CrowdMaker::kCoincident},
+                  {"NaN positions", CrowdMaker::kNaN},
+                  {"clusters at the tolerance's edge", CrowdMaker::kCluster},
+                  {"positions shared by many corners", CrowdMaker::kShared}};
+    for (const auto& c : crowds)
+    {
+        for (unsigned seed = 1; seed <= 60; ++seed)
+        {
+            SCOPED_TRACE(std::string(c.label) + ", seed " + std::to_string(seed));
+            ExpectSamePasses(CrowdMaker(c.crowd, seed).Make());
+            if (testing::Test::HasFailure())
+            {
+                return;
+            }
+        }
+    }
+}
+
 // A corner's index into a list the mesh lacks names nothing, and corners
 // that differ only there are still one vertex.
 TEST(PassesOracleTest, IndicesIntoAbsentListsMakeNoNewVertices)

@@ -147,6 +147,28 @@ TEST_F(WavefrontImport, FailedRunKeepsTheEarlierModelFile)
     EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"ship.obj", "ship.trov"}));
 }
 
+// A run stopped by Ctrl-C or kill leaves no temporary model file behind,
+// and ends as the signal ends it. The input is a pipe that holds nothing
+// yet, so the converter is surely busy, waiting for it, once its temporary
+// file is there.
+TEST_F(WavefrontImport, AStopBySigintOrSigtermRemovesTheTemporaryModelFile)
+{
+    const std::string pipe = dir + "/pipe.obj";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (int stop : {SIGINT, SIGTERM})
+    {
+        SCOPED_TRACE(stop);
+        // Held open for writing, the pipe opens at once for the converter and never ends.
+        const int writer = open(pipe.c_str(), O_RDWR);
+        ASSERT_GE(writer, 0);
+        const RunResult r = RunProgramStopped(kProgram, {"pipe.obj"}, dir, stop, ".trov.");
+        close(writer);
+        EXPECT_EQ(r.signal, stop);
+        EXPECT_EQ(r.err, "Converting... ");
+        EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"pipe.obj"}));
+    }
+}
+
 TEST_F(WavefrontImport, WriteFailureIsReported)
 {
     std::filesystem::copy_file(kExample, dir + "/ship.obj");
@@ -265,6 +287,20 @@ TEST_F(WavefrontImport, MeshLimitsAreRefusedByName)
     EXPECT_EQ(r.err, "Converting... Error: mesh Many has 65536 triangles, more than the 65535 a model file "
                      "holds per mesh\n");
     EXPECT_FALSE(std::filesystem::exists(dir + "/many.trov"));
+
+    // The 65536th mesh with faces cannot be counted: the run ends there,
+    // before the face that names no position; meshes without faces, which
+    // are left out, do not count.
+    std::ostringstream groups;
+    for (int i = 0; i < 65536; ++i)
+    {
+        groups << "g empty\ng part\nf 1 2 3\n";
+    }
+    r = Convert("groups.obj", Positions(3) + groups.str() + "g after\nf 1 2 4\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "Warning: The file doesn't contain normals. Generating...\nReading meshes.\n");
+    EXPECT_EQ(r.err, "Converting... Error: meshes: 65536 is more than the model file can hold (at most 65535)\n");
+    EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"big.obj", "groups.obj", "many.obj"}));
 }
 
 namespace

@@ -143,8 +143,11 @@ TEST_F(WriterTest, MorphSkinAndAnimationRecords)
     root.children = {arm, ghost};
     root.transform.m[12] = 5;
     m.skeletonRoot.children = {root};
+    // A name that two joints bear names the first of them.
+    Joint laterArm = arm;
+    laterArm.transform.m[13] = 9;
     m.jointNames = {"root", "arm"};
-    m.joints = {root, arm};
+    m.joints = {root, arm, laterArm};
     m.weights = {1.0f, 0.25f};
     for (int p = 0; p < 3; ++p)
     {
@@ -173,9 +176,10 @@ TEST_F(WriterTest, MorphSkinAndAnimationRecords)
     ASSERT_EQ(out.skinned, 1);
     EXPECT_EQ(out.jointNames, (std::vector<std::string>{"root", "arm"}));
     ASSERT_EQ(out.joints.size(), 2u);
-    EXPECT_EQ(out.joints[0].children, (std::vector<uint16_t>{1, 2})) << "a child not among the joints gets their count";
+    EXPECT_EQ(out.joints[0].children, (std::vector<uint16_t>{1, 3})) << "a child not among the joints gets their count";
     EXPECT_EQ(out.joints[0].transform[12], 5);
     EXPECT_TRUE(out.joints[1].children.empty());
+    EXPECT_EQ(out.joints[1].transform[13], 0);
     ASSERT_EQ(out.influences.size(), 3u);
     EXPECT_EQ(out.influences[1], (std::array<float, 8>{1, 0, 0, 0, 0.25f, 0, 0, 0}));
     ASSERT_EQ(out.animations.size(), 2u);
