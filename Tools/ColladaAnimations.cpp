@@ -29,7 +29,7 @@ void ReadInterpolations(const pugi::xml_node& source, std::vector<Animation::Int
 {
     const pugi::xml_node array = source.child("Name_array");
     list.resize(ListCount(array));
-    std::istringstream in = TextStream(array);
+    TextValues in = ElementValues(array);
     for (Animation::Interpolation& interpolation : list)
     {
         std::string word;

@@ -30,20 +30,22 @@ struct InputOffsets
 
 // The values of a <p> element by their place in the stream. Past the last
 // value read, every place gives the value the one reading destination would
-// hold: the last value (0 before any), or 0 after a token that is no number.
+// hold: the last value (0 before any), or 0 after a token that is no number
+// (65535 after a number beyond 16 bits).
 class IndexStream
 {
 public:
     // Reads no more than `needed` values, and never more than the text holds.
     IndexStream(const pugi::xml_node& p, unsigned long long needed)
     {
-        std::istringstream in = TextStream(p);
-        unsigned short value = 0;
-        while (values.size() < needed && in >> value)
-        {
-            values.push_back(value);
-        }
-        rest = value;
+        TextValues in = ElementValues(p);
+        // Every value takes a character and a blank after it but the last.
+        values.resize(std::min<unsigned long long>(needed, in.CharactersLeft() / 2 + 1));
+        const std::size_t read = in.Read(values.data(), values.size());
+        // The one destination holds what a token that failed stored, or else
+        // the last value read.
+        rest = read < values.size() && !in.Exhausted() ? values[read] : read > 0 ? values[read - 1] : 0;
+        values.resize(read);
     }
 
     unsigned short At(unsigned long long place) const { return place < values.size() ? values[place] : rest; }
@@ -53,11 +55,57 @@ private:
     unsigned short rest = 0;
 };
 
-// Reads a source's <float_array> into `list`, `valuesPerEntry` values to an
-// entry. A source that is not there leaves the list as it is.
-template <typename Entry, typename ReadEntry>
-void ReadSource(const pugi::xml_node& meshElement, const std::string& id, std::vector<Entry>& list,
-                std::size_t valuesPerEntry, ReadEntry readEntry)
+// How the entries of a list hold the values of its source, in the order the
+// source writes them. Positions and normals: under Z up the values are the
+// entry turned back to the document's axes. Colours: under Z up the second
+// and third values trade places; alpha is never read.
+struct DirectionValues
+{
+    static const std::size_t count = 3;
+    static void Get(const Vec3& entry, float* values)
+    {
+        const Vec3 v = ToDocumentAxes(entry);
+        values[0] = v.x;
+        values[1] = v.y;
+        values[2] = v.z;
+    }
+    static void Set(const float* values, Vec3& entry) { entry = ToModelAxes(Vec3(values[0], values[1], values[2])); }
+};
+
+struct ColorValues
+{
+    static const std::size_t count = 3;
+    static void Get(const Vec4& entry, float* values)
+    {
+        values[0] = entry.x;
+        values[1] = gZup ? entry.z : entry.y;
+        values[2] = gZup ? entry.y : entry.z;
+    }
+    static void Set(const float* values, Vec4& entry)
+    {
+        entry.x = values[0];
+        (gZup ? entry.z : entry.y) = values[1];
+        (gZup ? entry.y : entry.z) = values[2];
+    }
+};
+
+struct TexCoordValues
+{
+    static const std::size_t count = 2;
+    static void Get(const TexCoord& entry, float* values)
+    {
+        values[0] = entry.u;
+        values[1] = entry.v;
+    }
+    static void Set(const float* values, TexCoord& entry) { entry = TexCoord(values[0], values[1]); }
+};
+
+// Reads a source's <float_array> into `list`, so many values to an entry.
+// The values are read over the entries as they stand, so that values missing
+// from the text leave them unchanged. A source that is not there leaves the
+// list as it is.
+template <typename Values, typename Entry>
+void ReadSource(const pugi::xml_node& meshElement, const std::string& id, std::vector<Entry>& list)
 {
     const pugi::xml_node source = FindChildById(meshElement, "source", id);
     if (!source)
@@ -65,56 +113,39 @@ void ReadSource(const pugi::xml_node& meshElement, const std::string& id, std::v
         return;
     }
     const pugi::xml_node array = source.child("float_array");
-    list.resize(ListCount(array) / valuesPerEntry);
-    std::istringstream in = TextStream(array);
-    for (Entry& entry : list)
+    list.resize(ListCount(array) / Values::count);
+    std::vector<float> values(list.size() * Values::count);
+    for (std::size_t i = 0; i < list.size(); ++i)
     {
-        readEntry(in, entry);
+        Values::Get(list[i], &values[i * Values::count]);
     }
-}
-
-// Positions and normals: the values are read over the entry as it stands, so
-// that values missing from the text leave it unchanged.
-void ReadDirectionEntry(std::istream& in, Vec3& entry)
-{
-    Vec3 v = ToDocumentAxes(entry);
-    in >> v.x >> v.y >> v.z;
-    entry = ToModelAxes(v);
-}
-
-// Under Z up the second and third values trade places; alpha is never read.
-void ReadColorEntry(std::istream& in, Vec4& entry)
-{
-    float& second = gZup ? entry.z : entry.y;
-    float& third = gZup ? entry.y : entry.z;
-    in >> entry.x >> second >> third;
-}
-
-void ReadTexCoordEntry(std::istream& in, TexCoord& entry)
-{
-    in >> entry.u >> entry.v;
+    ElementValues(array).Read(values.data(), values.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+    {
+        Values::Set(&values[i * Values::count], list[i]);
+    }
 }
 
 void ReadVertices(const pugi::xml_node& meshElement, Mesh& mesh)
 {
     const pugi::xml_node input = meshElement.child("vertices").child("input");
     const std::string id = ReferenceId(input.attribute("source").value(), "vertices");
-    ReadSource(meshElement, id, mesh.vertex, 3, ReadDirectionEntry);
+    ReadSource<DirectionValues>(meshElement, id, mesh.vertex);
 }
 
 void ReadNormals(const pugi::xml_node& meshElement, const std::string& id, Mesh& mesh)
 {
-    ReadSource(meshElement, id, mesh.vnormal, 3, ReadDirectionEntry);
+    ReadSource<DirectionValues>(meshElement, id, mesh.vnormal);
 }
 
 void ReadColors(const pugi::xml_node& meshElement, const std::string& id, Mesh& mesh)
 {
-    ReadSource(meshElement, id, mesh.colors, 3, ReadColorEntry);
+    ReadSource<ColorValues>(meshElement, id, mesh.colors);
 }
 
 void ReadTexCoords(const pugi::xml_node& meshElement, const std::string& id, Mesh& mesh)
 {
-    ReadSource(meshElement, id, mesh.tcoord, 2, ReadTexCoordEntry);
+    ReadSource<TexCoordValues>(meshElement, id, mesh.tcoord);
 }
 
 pugi::xml_node PrimitiveList(const pugi::xml_node& meshElement)
@@ -183,10 +214,10 @@ InputOffsets ReadInputs(const pugi::xml_node& meshElement, const pugi::xml_node&
 std::vector<int> ReadCornerCounts(const pugi::xml_node& primitives, int polygonCount)
 {
     std::vector<int> counts(polygonCount, 0);
-    std::istringstream in = TextStream(primitives.child("vcount"));
+    TextValues in = ElementValues(primitives.child("vcount"));
     for (int& count : counts)
     {
-        if ((in >> std::ws).eof())
+        if (in.AtEnd())
         {
             break;
         }
@@ -252,6 +283,7 @@ void ReadFaces(const pugi::xml_node& primitives, const std::vector<int>& cornerC
 {
     const unsigned long long corners = 3ULL * cornerCounts.size() + quadCount;
     const IndexStream stream(primitives.child("p"), corners * offsets.valuesPerCorner);
+    mesh.face.reserve(mesh.face.size() + cornerCounts.size() + quadCount);
     unsigned long long corner = 0;
     for (int cornerCount : cornerCounts)
     {
@@ -273,16 +305,6 @@ void ReadFaces(const pugi::xml_node& primitives, const std::vector<int>& cornerC
 }
 
 } // namespace
-
-Vec3 ToModelAxes(const Vec3& v)
-{
-    return gZup ? Vec3(v.x, v.z, -v.y) : v;
-}
-
-Vec3 ToDocumentAxes(const Vec3& v)
-{
-    return gZup ? Vec3(v.x, -v.z, v.y) : v;
-}
 
 void ReadMesh(const pugi::xml_node& meshElement, Mesh& mesh)
 {

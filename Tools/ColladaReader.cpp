@@ -4,6 +4,7 @@
 #include "ColladaReader.hpp"
 
 #include <algorithm>
+#include <iterator>
 
 #include "ColladaValues.hpp"
 
@@ -71,6 +72,25 @@ void ReadChildNode(const pugi::xml_node& child, std::vector<Mesh>& meshes)
     }
 }
 
+// At most the meshes the walk appends: a mesh is copied whenever the list
+// grows (its matrices have no move that cannot throw), so the list gets its
+// room first.
+std::size_t MostMeshes(const pugi::xml_node& visualScene)
+{
+    std::size_t count = 0;
+    for (const pugi::xml_node& node : visualScene.children("node"))
+    {
+        count += node.child("instance_controller") ? 1 : 0;
+        const auto instances = node.children("instance_geometry");
+        count += static_cast<std::size_t>(std::distance(instances.begin(), instances.end()));
+        for (const pugi::xml_node& child : node.children("node"))
+        {
+            count += (child.child("instance_controller") ? 1 : 0) + (child.child("instance_geometry") ? 1 : 0);
+        }
+    }
+    return count;
+}
+
 void ReadTopLevelNode(const pugi::xml_node& node, const MorphContext& morphs, std::vector<Mesh>& meshes)
 {
     const pugi::xml_node controllerInstance = node.child("instance_controller");
@@ -114,6 +134,7 @@ void LoadDAE(const char* path, std::vector<Mesh>& meshes)
     MorphContext morphs;
     StoreMorphTargetNodeNames(visualScene, morphs.targetIds);
     morphs.baseId = GetMorphBaseMeshName(visualScene);
+    meshes.reserve(meshes.size() + MostMeshes(visualScene));
     for (const pugi::xml_node& node : visualScene.children("node"))
     {
         ReadTopLevelNode(node, morphs, meshes);

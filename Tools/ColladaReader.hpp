@@ -22,8 +22,15 @@ bool IsMorphTarget(const std::string& id, const std::vector<std::string>& ids);
 
 // The document's geometry, Z up turned to Y up: (x, y, z) becomes (x, z, -y)
 // when gZup is set; ToDocumentAxes undoes it.
-Vec3 ToModelAxes(const Vec3& v);
-Vec3 ToDocumentAxes(const Vec3& v);
+inline Vec3 ToModelAxes(const Vec3& v)
+{
+    return gZup ? Vec3(v.x, v.z, -v.y) : v;
+}
+
+inline Vec3 ToDocumentAxes(const Vec3& v)
+{
+    return gZup ? Vec3(v.x, -v.z, v.y) : v;
+}
 
 // Reads one <mesh> element into `mesh`: its sources and its triangles.
 void ReadMesh(const pugi::xml_node& meshElement, Mesh& mesh);

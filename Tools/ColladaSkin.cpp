@@ -94,7 +94,7 @@ void ReadJointNames(const pugi::xml_node& input, const SkeletonRoots& skeletonRo
     {
         return;
     }
-    std::istringstream in = TextStream(source.child("Name_array"));
+    TextValues in = ElementValues(source.child("Name_array"));
     for (std::string name; in >> name;)
     {
         mesh.jointNames.push_back(name);
@@ -133,7 +133,7 @@ class PairStream
 {
 public:
     PairStream(const pugi::xml_node& v, int jointOffset, int weightOffset)
-        : in(TextStream(v)), jointFirst(jointOffset == 0), weightFirst(!jointFirst && weightOffset == 0)
+        : in(ElementValues(v)), jointFirst(jointOffset == 0), weightFirst(!jointFirst && weightOffset == 0)
     {
     }
 
@@ -155,7 +155,7 @@ public:
     }
 
 private:
-    std::istringstream in;
+    TextValues in;
     bool jointFirst;
     bool weightFirst;
 };
@@ -210,7 +210,7 @@ std::vector<unsigned> ReadPairCounts(const pugi::xml_node& vertexWeights)
 {
     const pugi::xml_node vcount = vertexWeights.child("vcount");
     std::vector<unsigned> counts(ListCount(vertexWeights, vcount), 0);
-    std::istringstream in = TextStream(vcount);
+    TextValues in = ElementValues(vcount);
     bool moreThanFour = false;
     for (unsigned& count : counts)
     {
@@ -292,7 +292,7 @@ void ReadInverseBindMatrices(const pugi::xml_node& skin, Mesh& mesh)
     {
         return;
     }
-    std::istringstream in = TextStream(source.child("float_array"));
+    TextValues in = ElementValues(source.child("float_array"));
     Matrix44 matrix;
     for (const std::string& name : mesh.jointNames)
     {

@@ -41,7 +41,7 @@ Vec3 ReadRotationAngles(const pugi::xml_node& node, const RotationSids& sids)
         {
             if (std::find(sids[axis].begin(), sids[axis].end(), sid) != sids[axis].end())
             {
-                std::istringstream in = TextStream(rotate);
+                TextValues in = ElementValues(rotate);
                 for (int value = 0; value < 4; ++value)
                 {
                     in >> *axes[axis];

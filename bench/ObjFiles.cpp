@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
-#include <stdexcept>
+
+#include "GeneratedText.hpp"
 
 namespace
 {
@@ -17,40 +16,6 @@ const int kGridPositions = kColumns * kRows;
 const int kBandRows = 64;
 const int kFacetedBandRows = 42;
 
-class ObjText
-{
-public:
-    template <typename... Args>
-    void Line(const char* format, Args... args)
-    {
-        char line[256];
-        const int n = std::snprintf(line, sizeof line, format, args...);
-        text.append(line, static_cast<size_t>(n));
-    }
-
-    void Triangles(size_t n) { triangles += n; }
-
-    BenchFile Write(const std::string& dir, const std::string& name) const
-    {
-        BenchFile file;
-        file.name = name;
-        file.path = dir + "/" + name + ".obj";
-        file.triangles = triangles;
-        file.bytes = text.size();
-        std::ofstream out(file.path, std::ios::binary);
-        out << text;
-        if (!out)
-        {
-            throw std::runtime_error("cannot write " + file.path);
-        }
-        return file;
-    }
-
-private:
-    std::string text;
-    size_t triangles = 0;
-};
-
 double Height(int i, int j)
 {
     return std::sin(i * 0.05) * std::cos(j * 0.07);
@@ -58,7 +23,7 @@ double Height(int i, int j)
 
 // Positions, texture coordinates and, when asked, a unit normal per
 // position, of a grid whose first column lies at x = `shift`.
-void GridLists(ObjText& obj, double shift, bool normals)
+void GridLists(GeneratedText& obj, double shift, bool normals)
 {
     for (int j = 0; j < kRows; ++j)
     {
@@ -92,7 +57,7 @@ void GridLists(ObjText& obj, double shift, bool normals)
 
 // The grid's quads as bands, each begun by a group statement ("g" or "o");
 // `first` is the file index of the grid's first position.
-void GridFaces(ObjText& obj, const char* statement, const std::string& prefix, int first, bool normals)
+void GridFaces(GeneratedText& obj, const char* statement, const std::string& prefix, int first, bool normals)
 {
     for (int band = 0; band * kBandRows < kRows - 1; ++band)
     {
@@ -121,22 +86,22 @@ void GridFaces(ObjText& obj, const char* statement, const std::string& prefix, i
 
 BenchFile Grid(const std::string& dir, const std::string& name, bool normals)
 {
-    ObjText obj;
+    GeneratedText obj;
     GridLists(obj, 0, normals);
     GridFaces(obj, "g", "", 1, normals);
-    return obj.Write(dir, name);
+    return obj.Write(dir, name, ".obj");
 }
 }
 
 BenchFile ManyGrids(const std::string& dir, const std::string& name, int grids)
 {
-    ObjText obj;
+    GeneratedText obj;
     for (int g = 0; g < grids; ++g)
     {
         GridLists(obj, 30.0 * g, true);
         GridFaces(obj, "o", "grid" + std::to_string(g) + ".", 1 + g * kGridPositions, true);
     }
-    return obj.Write(dir, name);
+    return obj.Write(dir, name, ".obj");
 }
 
 namespace
@@ -145,7 +110,7 @@ namespace
 // another: the most vertices the grid can give.
 BenchFile FacetedGrid(const std::string& dir)
 {
-    ObjText obj;
+    GeneratedText obj;
     GridLists(obj, 0, false);
     for (int j = 0; j < kRows - 1; ++j)
     {
@@ -179,7 +144,7 @@ BenchFile FacetedGrid(const std::string& dir)
             }
         }
     }
-    return obj.Write(dir, "faceted");
+    return obj.Write(dir, "faceted", ".obj");
 }
 
 // 2,000 groups of 8 by 4 quads, each with its own lists, as exporters write
@@ -189,7 +154,7 @@ BenchFile ManyGroups(const std::string& dir)
     const int groups = 2000;
     const int columns = 9;
     const int rows = 5;
-    ObjText obj;
+    GeneratedText obj;
     for (int g = 0; g < groups; ++g)
     {
         obj.Line("g part%d\n", g);
@@ -218,7 +183,7 @@ BenchFile ManyGroups(const std::string& dir)
             }
         }
     }
-    return obj.Write(dir, "groups");
+    return obj.Write(dir, "groups", ".obj");
 }
 }
 
