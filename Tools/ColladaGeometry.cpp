@@ -30,8 +30,10 @@ struct InputOffsets
 
 // The values of a <p> element by their place in the stream. Past the last
 // value read, every place gives the value the one reading destination would
-// hold: the last value (0 before any), or 0 after a token that is no number
-// (65535 after a number beyond 16 bits).
+// hold: the last value (0 before any), or 0 after a token that is no number.
+// A number beyond 16 bits ends the run where a place at or after it is used:
+// the stream would read it as 65535, and every later place too, for a mesh
+// that is silently wrong.
 class IndexStream
 {
 public:
@@ -42,17 +44,32 @@ public:
         // Every value takes a character and a blank after it but the last.
         values.resize(std::min<unsigned long long>(needed, in.CharactersLeft() / 2 + 1));
         const std::size_t read = in.Read(values.data(), values.size());
-        // The one destination holds what a token that failed stored, or else
-        // the last value read.
+        if (in.OutOfRange())
+        {
+            beyond16Bits = std::string(in.LastTaken());
+        }
+        // The one destination holds what a token that is no number stored,
+        // or else the last value read.
         rest = read < values.size() && !in.Exhausted() ? values[read] : read > 0 ? values[read - 1] : 0;
         values.resize(read);
     }
 
-    unsigned short At(unsigned long long place) const { return place < values.size() ? values[place] : rest; }
+    unsigned short At(unsigned long long place) const { return place < values.size() ? values[place] : Rest(); }
 
 private:
+    unsigned short Rest() const
+    {
+        if (!beyond16Bits.empty())
+        {
+            Fail("Error: Index " + beyond16Bits + " is outside the 16 bits of a mesh's indices.");
+        }
+        return rest;
+    }
+
     std::vector<unsigned short> values;
     unsigned short rest = 0;
+    // The number as the text writes it, when the reading ended on one beyond 16 bits.
+    std::string beyond16Bits;
 };
 
 // How the entries of a list hold the values of its source, in the order the
