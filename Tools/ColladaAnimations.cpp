@@ -40,25 +40,22 @@ void ReadInterpolations(const pugi::xml_node& source, std::vector<Animation::Int
 
 // Key times and values come from the first source of the id; the other
 // kinds from every source of it in turn, so that the last one stands.
-void ReadSamplerInput(const pugi::xml_node& animationElement, const pugi::xml_node& input, Animation& animation)
+void ReadSamplerInput(const DocumentLookups& lookups, const pugi::xml_node& animationElement,
+                      const pugi::xml_node& input, Animation& animation)
 {
     const std::string id = ReferenceId(input.attribute("source").value(), "input");
     const std::string semantic = input.attribute("semantic").value();
     if (semantic == "INPUT" || semantic == "OUTPUT")
     {
-        const pugi::xml_node source = FindChildById(animationElement, "source", id);
+        const pugi::xml_node source = lookups.Source(animationElement, id);
         if (source)
         {
             ReadList(source.child("float_array"), semantic == "INPUT" ? animation.input : animation.output);
         }
         return;
     }
-    for (const pugi::xml_node& source : animationElement.children("source"))
+    for (pugi::xml_node source = lookups.Source(animationElement, id); source; source = lookups.NextSource(source))
     {
-        if (id != source.attribute("id").value())
-        {
-            continue;
-        }
         if (semantic == "INTERPOLATION")
         {
             ReadInterpolations(source, animation.interpolation);
@@ -94,10 +91,9 @@ void ReadTarget(const pugi::xml_node& animationElement, const Mesh& mesh, Animat
 
 } // namespace
 
-void ReadAnimations(const pugi::xml_node& anyNode, Mesh& mesh)
+void ReadAnimations(const DocumentLookups& lookups, Mesh& mesh)
 {
-    const pugi::xml_node library = anyNode.root().first_element_by_path("COLLADA/library_animations");
-    for (const pugi::xml_node& animationElement : library.children("animation"))
+    for (const pugi::xml_node& animationElement : lookups.Animations().children("animation"))
     {
         const std::string key = animationElement.attribute("id").value();
         Animation& animation = mesh.animations[key];
@@ -105,7 +101,7 @@ void ReadAnimations(const pugi::xml_node& anyNode, Mesh& mesh)
         animation.name = key;
         for (const pugi::xml_node& input : animationElement.child("sampler").children("input"))
         {
-            ReadSamplerInput(animationElement, input, animation);
+            ReadSamplerInput(lookups, animationElement, input, animation);
         }
         ReadTarget(animationElement, mesh, animation);
     }

@@ -122,9 +122,10 @@ struct TexCoordValues
 // from the text leave them unchanged. A source that is not there leaves the
 // list as it is.
 template <typename Values, typename Entry>
-void ReadSource(const pugi::xml_node& meshElement, const std::string& id, std::vector<Entry>& list)
+void ReadSource(const DocumentLookups& lookups, const pugi::xml_node& meshElement, const std::string& id,
+                std::vector<Entry>& list)
 {
-    const pugi::xml_node source = FindChildById(meshElement, "source", id);
+    const pugi::xml_node source = lookups.Source(meshElement, id);
     if (!source)
     {
         return;
@@ -143,26 +144,29 @@ void ReadSource(const pugi::xml_node& meshElement, const std::string& id, std::v
     }
 }
 
-void ReadVertices(const pugi::xml_node& meshElement, Mesh& mesh)
+void ReadVertices(const DocumentLookups& lookups, const pugi::xml_node& meshElement, Mesh& mesh)
 {
     const pugi::xml_node input = meshElement.child("vertices").child("input");
     const std::string id = ReferenceId(input.attribute("source").value(), "vertices");
-    ReadSource<DirectionValues>(meshElement, id, mesh.vertex);
+    ReadSource<DirectionValues>(lookups, meshElement, id, mesh.vertex);
 }
 
-void ReadNormals(const pugi::xml_node& meshElement, const std::string& id, Mesh& mesh)
+void ReadNormals(const DocumentLookups& lookups, const pugi::xml_node& meshElement, const std::string& id,
+                 Mesh& mesh)
 {
-    ReadSource<DirectionValues>(meshElement, id, mesh.vnormal);
+    ReadSource<DirectionValues>(lookups, meshElement, id, mesh.vnormal);
 }
 
-void ReadColors(const pugi::xml_node& meshElement, const std::string& id, Mesh& mesh)
+void ReadColors(const DocumentLookups& lookups, const pugi::xml_node& meshElement, const std::string& id,
+                Mesh& mesh)
 {
-    ReadSource<ColorValues>(meshElement, id, mesh.colors);
+    ReadSource<ColorValues>(lookups, meshElement, id, mesh.colors);
 }
 
-void ReadTexCoords(const pugi::xml_node& meshElement, const std::string& id, Mesh& mesh)
+void ReadTexCoords(const DocumentLookups& lookups, const pugi::xml_node& meshElement, const std::string& id,
+                   Mesh& mesh)
 {
-    ReadSource<TexCoordValues>(meshElement, id, mesh.tcoord);
+    ReadSource<TexCoordValues>(lookups, meshElement, id, mesh.tcoord);
 }
 
 pugi::xml_node PrimitiveList(const pugi::xml_node& meshElement)
@@ -189,7 +193,8 @@ std::string InputSourceId(const pugi::xml_node& input)
 
 // Takes each input's offset and reads the source it names; a semantic given
 // twice replaces the earlier offset and reads into the same list again.
-InputOffsets ReadInputs(const pugi::xml_node& meshElement, const pugi::xml_node& primitives, Mesh& mesh)
+InputOffsets ReadInputs(const DocumentLookups& lookups, const pugi::xml_node& meshElement,
+                        const pugi::xml_node& primitives, Mesh& mesh)
 {
     InputOffsets offsets;
     for (const pugi::xml_node& input : primitives.children("input"))
@@ -199,22 +204,22 @@ InputOffsets ReadInputs(const pugi::xml_node& meshElement, const pugi::xml_node&
         if (semantic == "VERTEX")
         {
             offsets.vertex = offset;
-            ReadVertices(meshElement, mesh);
+            ReadVertices(lookups, meshElement, mesh);
         }
         else if (semantic == "NORMAL")
         {
             offsets.normal = offset;
-            ReadNormals(meshElement, InputSourceId(input), mesh);
+            ReadNormals(lookups, meshElement, InputSourceId(input), mesh);
         }
         else if (semantic == "COLOR")
         {
             offsets.color = offset;
-            ReadColors(meshElement, InputSourceId(input), mesh);
+            ReadColors(lookups, meshElement, InputSourceId(input), mesh);
         }
         else if (semantic == "TEXCOORD")
         {
             offsets.texCoord = offset;
-            ReadTexCoords(meshElement, InputSourceId(input), mesh);
+            ReadTexCoords(lookups, meshElement, InputSourceId(input), mesh);
         }
         if (offset >= 0)
         {
@@ -323,10 +328,10 @@ void ReadFaces(const pugi::xml_node& primitives, const std::vector<int>& cornerC
 
 } // namespace
 
-void ReadMesh(const pugi::xml_node& meshElement, Mesh& mesh)
+void ReadMesh(const DocumentLookups& lookups, const pugi::xml_node& meshElement, Mesh& mesh)
 {
     const pugi::xml_node primitives = PrimitiveList(meshElement);
-    const InputOffsets offsets = ReadInputs(meshElement, primitives, mesh);
+    const InputOffsets offsets = ReadInputs(lookups, meshElement, primitives, mesh);
     const int polygonCount = ReadCount(primitives);
     if (polygonCount > kMaxTriangles)
     {

@@ -16,10 +16,10 @@ namespace
 {
 
 // The source an input of a skin's element names, among the skin's sources.
-pugi::xml_node InputSource(const pugi::xml_node& input)
+pugi::xml_node InputSource(const DocumentLookups& lookups, const pugi::xml_node& input)
 {
     const std::string id = ReferenceId(input.attribute("source").value(), "input");
-    return FindChildById(input.parent().parent(), "source", id);
+    return lookups.Source(input.parent().parent(), id);
 }
 
 // The writer needs a named joint's matrices and its children's names, never
@@ -87,9 +87,10 @@ std::string JointIdOf(const std::string& name, const SkeletonRoots& skeletonRoot
     return name;
 }
 
-void ReadJointNames(const pugi::xml_node& input, const SkeletonRoots& skeletonRoots, Mesh& mesh)
+void ReadJointNames(const DocumentLookups& lookups, const pugi::xml_node& input, const SkeletonRoots& skeletonRoots,
+                    Mesh& mesh)
 {
-    const pugi::xml_node source = InputSource(input);
+    const pugi::xml_node source = InputSource(lookups, input);
     if (!source)
     {
         return;
@@ -112,9 +113,9 @@ void ReadJointNames(const pugi::xml_node& input, const SkeletonRoots& skeletonRo
     }
 }
 
-void ReadWeights(const pugi::xml_node& input, Mesh& mesh)
+void ReadWeights(const DocumentLookups& lookups, const pugi::xml_node& input, Mesh& mesh)
 {
-    const pugi::xml_node source = InputSource(input);
+    const pugi::xml_node source = InputSource(lookups, input);
     if (!source)
     {
         return;
@@ -232,7 +233,8 @@ std::size_t InfluenceCount(const pugi::xml_node& vertexWeights, std::size_t pair
     return std::min(count, std::max(pairCounts, mesh.vertex.size()));
 }
 
-void ReadInfluences(const pugi::xml_node& vertexWeights, const SkeletonRoots& skeletonRoots, Mesh& mesh)
+void ReadInfluences(const DocumentLookups& lookups, const pugi::xml_node& vertexWeights,
+                    const SkeletonRoots& skeletonRoots, Mesh& mesh)
 {
     int jointOffset = -1;
     int weightOffset = -1;
@@ -242,12 +244,12 @@ void ReadInfluences(const pugi::xml_node& vertexWeights, const SkeletonRoots& sk
         if (semantic == "JOINT")
         {
             jointOffset = input.attribute("offset").as_int(0);
-            ReadJointNames(input, skeletonRoots, mesh);
+            ReadJointNames(lookups, input, skeletonRoots, mesh);
         }
         else if (semantic == "WEIGHT")
         {
             weightOffset = input.attribute("offset").as_int(0);
-            ReadWeights(input, mesh);
+            ReadWeights(lookups, input, mesh);
         }
     }
     const std::vector<unsigned> pairCounts = ReadPairCounts(vertexWeights);
@@ -271,7 +273,7 @@ void ReadInfluences(const pugi::xml_node& vertexWeights, const SkeletonRoots& sk
 // Each joint name takes the next sixteen values of the array; every joint
 // record of that name gets them as its inverse bind matrix, in front of its
 // own transform.
-void ReadInverseBindMatrices(const pugi::xml_node& skin, Mesh& mesh)
+void ReadInverseBindMatrices(const DocumentLookups& lookups, const pugi::xml_node& skin, Mesh& mesh)
 {
     pugi::xml_node input;
     for (const pugi::xml_node& candidate : skin.child("joints").children("input"))
@@ -287,7 +289,7 @@ void ReadInverseBindMatrices(const pugi::xml_node& skin, Mesh& mesh)
         return;
     }
     const std::string id = ReferenceId(input.attribute("source").value(), "input");
-    const pugi::xml_node source = FindChildById(skin, "source", id);
+    const pugi::xml_node source = lookups.Source(skin, id);
     if (!source)
     {
         return;
@@ -310,13 +312,14 @@ void ReadInverseBindMatrices(const pugi::xml_node& skin, Mesh& mesh)
 
 } // namespace
 
-void ReadSkin(const pugi::xml_node& skin, const SkeletonRoots& skeletonRoots, Mesh& mesh)
+void ReadSkin(const DocumentLookups& lookups, const pugi::xml_node& skin, const SkeletonRoots& skeletonRoots,
+              Mesh& mesh)
 {
     ReadMatrix(skin.child("bind_shape_matrix"), mesh.bindShapeMatrix);
     for (Vec3& position : mesh.vertex)
     {
         Matrix44::TransformPoint(position, mesh.bindShapeMatrix, &position);
     }
-    ReadInfluences(skin.child("vertex_weights"), skeletonRoots, mesh);
-    ReadInverseBindMatrices(skin, mesh);
+    ReadInfluences(lookups, skin.child("vertex_weights"), skeletonRoots, mesh);
+    ReadInverseBindMatrices(lookups, skin, mesh);
 }

@@ -64,18 +64,6 @@ void FailIndex(long long index, std::size_t size, const char* list)
          " entries).");
 }
 
-pugi::xml_node FindChildById(const pugi::xml_node& parent, const char* name, const std::string& id)
-{
-    for (const pugi::xml_node& child : parent.children(name))
-    {
-        if (id == child.attribute("id").value())
-        {
-            return child;
-        }
-    }
-    return pugi::xml_node();
-}
-
 void ReadVec3(const pugi::xml_node& element, Vec3& v)
 {
     float xyz[3] = {v.x, v.y, v.z};

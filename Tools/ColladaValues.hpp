@@ -2,7 +2,8 @@
 #define TROVANE_TOOLS_COLLADA_VALUES_HPP
 
 // How every COLLADA reader takes values out of the document: element text,
-// numbers from a text, counts, references and lookups by id.
+// numbers from a text, counts and references (the elements they name are
+// found by the document's lookups, ColladaLookups.hpp).
 
 #include <cstddef>
 #include <string>
@@ -60,10 +61,6 @@ inline void CheckIndex(long long index, std::size_t size, const char* list)
         FailIndex(index, size, list);
     }
 }
-
-// The first child named `name` whose `id` attribute equals `id`, or an
-// empty handle.
-pugi::xml_node FindChildById(const pugi::xml_node& parent, const char* name, const std::string& id);
 
 // Up to three values from the element's text into v.x, v.y, v.z.
 void ReadVec3(const pugi::xml_node& element, Vec3& v);

@@ -180,15 +180,18 @@ BenchFile ManyGeometries(const std::string& dir, int count)
     return dae.Write(dir, "geometries-" + std::to_string(count), nodes);
 }
 
+// The nodes have no transform elements, so a reader that looks for them
+// among a node's children goes through all of them.
 BenchFile ManyInstances(const std::string& dir, int count, bool oneNode)
 {
     ColladaText dae("Y_UP");
     TriangleGeometry(dae, "tri");
-    std::string nodes = oneNode ? "    <node id=\"all\" name=\"all\"><matrix>" + std::string(kIdentityMatrix) + "</matrix>\n" : "";
+    std::string nodes = oneNode ? "    <node id=\"all\" name=\"all\">\n" : "";
     for (int i = 0; i < count; ++i)
     {
-        nodes += oneNode ? "      <instance_geometry url=\"#tri\"/>\n"
-                         : InstanceNode("node" + std::to_string(i), "tri", kIdentityMatrix);
+        const std::string instance = "<instance_geometry url=\"#tri\"/>";
+        nodes += oneNode ? "      " + instance + "\n"
+                         : "    <node id=\"node" + std::to_string(i) + "\">" + instance + "</node>\n";
         dae.Triangles(1);
     }
     nodes += oneNode ? "    </node>\n" : "";

@@ -21,7 +21,8 @@ BenchFile GridScene(const std::string& dir);
 // `count` one-triangle geometries, each instanced by a node of its own.
 BenchFile ManyGeometries(const std::string& dir, int count);
 
-// `count` instances of one triangle: all in one node, or each in a node of its own.
+// `count` instances of one triangle: all in one node, or each in a node of
+// its own; the nodes have no transform elements.
 BenchFile ManyInstances(const std::string& dir, int count, bool oneNode);
 
 // One grid of 64 by 64 quads; with `unreadPositions` its position array
