@@ -4,6 +4,8 @@
 // the joint and operation its first channel targets.
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ColladaReader.hpp"
@@ -71,21 +73,32 @@ void ReadSamplerInput(const DocumentLookups& lookups, const pugi::xml_node& anim
     }
 }
 
+// The place in the mesh's joints of the first joint of each name.
+using FirstJoints = std::unordered_map<std::string_view, int>;
+
+FirstJoints FirstJointsByName(const Mesh& mesh)
+{
+    FirstJoints first;
+    for (std::size_t j = 0; j < mesh.joints.size(); ++j)
+    {
+        first.emplace(mesh.joints[j].name, static_cast<int>(j));
+    }
+    return first;
+}
+
 // The target "Joint/operation": the joint part before the first '/', the
-// operation after it; a target without '/' is both.
-void ReadTarget(const pugi::xml_node& animationElement, const Mesh& mesh, Animation& animation)
+// operation after it; a target without '/' is both. A joint part that names
+// no joint keeps joint 0.
+void ReadTarget(const pugi::xml_node& animationElement, const FirstJoints& joints, Animation& animation)
 {
     const std::string target = animationElement.child("channel").attribute("target").value();
     const std::size_t slash = target.find('/');
     const std::string jointName = target.substr(0, slash);
     animation.operation = slash == std::string::npos ? target : target.substr(slash + 1);
-    for (std::size_t j = 0; j < mesh.joints.size(); ++j)
+    const auto found = joints.find(jointName);
+    if (found != joints.end())
     {
-        if (mesh.joints[j].name == jointName)
-        {
-            animation.joint = static_cast<int>(j);
-            return;
-        }
+        animation.joint = found->second;
     }
 }
 
@@ -93,6 +106,7 @@ void ReadTarget(const pugi::xml_node& animationElement, const Mesh& mesh, Animat
 
 void ReadAnimations(const DocumentLookups& lookups, Mesh& mesh)
 {
+    const FirstJoints joints = FirstJointsByName(mesh);
     for (const pugi::xml_node& animationElement : lookups.Animations().children("animation"))
     {
         const std::string key = animationElement.attribute("id").value();
@@ -103,6 +117,6 @@ void ReadAnimations(const DocumentLookups& lookups, Mesh& mesh)
         {
             ReadSamplerInput(lookups, animationElement, input, animation);
         }
-        ReadTarget(animationElement, mesh, animation);
+        ReadTarget(animationElement, joints, animation);
     }
 }

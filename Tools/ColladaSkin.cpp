@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ColladaReader.hpp"
@@ -42,52 +44,96 @@ Joint JointRecord(const Joint& joint)
     return record;
 }
 
-// Each joint of that name that does not lie inside another joint of that
-// name, depth first with the root first.
-void AddJointPointer(const Joint* joint, const std::string& name, Mesh& mesh)
+// What a depth-first search of the joint tree for a name finds, for every
+// name at once: each joint of the name that does not lie inside another
+// joint of that name, depth first with the root first. Built once for a
+// skin, so that a skin naming every joint of a wide tree costs the joints'
+// number, not its square.
+class JointsByName
 {
-    if (joint->name == name)
-    {
-        mesh.joints.push_back(JointRecord(*joint));
-        return;
-    }
-    for (const Joint& child : joint->children)
-    {
-        AddJointPointer(&child, name, mesh);
-    }
-}
+public:
+    explicit JointsByName(const Joint& root) { Add(root); }
 
-const char* FindIdBySid(const pugi::xml_node& node, const std::string& sid)
-{
-    if (sid == node.attribute("sid").value())
+    const std::vector<const Joint*>& Named(const std::string& name) const
     {
-        return node.attribute("id").value();
+        static const std::vector<const Joint*> kNone;
+        const auto found = joints.find(name);
+        return found == joints.end() ? kNone : found->second;
     }
-    for (const pugi::xml_node& child : node.children("node"))
+
+private:
+    // The tree is no deeper than the joint reader allows.
+    void Add(const Joint& joint)
     {
-        if (const char* id = FindIdBySid(child, sid))
+        int& enclosingOfName = enclosing[joint.name];
+        if (enclosingOfName == 0)
         {
-            return id;
+            joints[joint.name].push_back(&joint);
         }
+        ++enclosingOfName;
+        for (const Joint& child : joint.children)
+        {
+            Add(child);
+        }
+        --enclosingOfName;
     }
-    return nullptr;
-}
+
+    std::unordered_map<std::string_view, std::vector<const Joint*>> joints;
+    // How many joints of each name enclose the joint being added.
+    std::unordered_map<std::string_view, int> enclosing;
+};
 
 // Skins name their joints by sid, the joint tree knows them by id: a name no
-// joint bears becomes the id of the first node of the tree whose sid it is.
-std::string JointIdOf(const std::string& name, const SkeletonRoots& skeletonRoots)
+// joint bears becomes the id of the first node of the tree whose sid it is,
+// the roots in turn, each depth first.
+class JointIdsBySid
 {
-    for (const pugi::xml_node& root : skeletonRoots)
+public:
+    explicit JointIdsBySid(const SkeletonRoots& skeletonRoots)
     {
-        if (const char* id = FindIdBySid(root, name))
+        for (const pugi::xml_node& root : skeletonRoots)
         {
-            return id;
+            Add(root);
         }
     }
-    return name;
+
+    std::string IdOf(const std::string& name) const
+    {
+        const auto found = ids.find(name);
+        return found == ids.end() ? name : found->second;
+    }
+
+private:
+    // The nodes are no deeper than the joint reader allows.
+    void Add(const pugi::xml_node& node)
+    {
+        ids.emplace(node.attribute("sid").value(), node.attribute("id").value());
+        for (const pugi::xml_node& child : node.children("node"))
+        {
+            Add(child);
+        }
+    }
+
+    std::unordered_map<std::string_view, const char*> ids;
+};
+
+// The joints a skin names, found in the mesh's joint tree.
+struct SkinJoints
+{
+    JointsByName byName;
+    JointIdsBySid idsBySid;
+};
+
+// Appends a record of each joint of the tree that a search for the name finds.
+void AddJointPointer(const JointsByName& tree, const std::string& name, Mesh& mesh)
+{
+    for (const Joint* joint : tree.Named(name))
+    {
+        mesh.joints.push_back(JointRecord(*joint));
+    }
 }
 
-void ReadJointNames(const DocumentLookups& lookups, const pugi::xml_node& input, const SkeletonRoots& skeletonRoots,
+void ReadJointNames(const DocumentLookups& lookups, const pugi::xml_node& input, const SkinJoints& skinJoints,
                     Mesh& mesh)
 {
     const pugi::xml_node source = InputSource(lookups, input);
@@ -103,12 +149,12 @@ void ReadJointNames(const DocumentLookups& lookups, const pugi::xml_node& input,
     for (std::string& name : mesh.jointNames)
     {
         const std::size_t found = mesh.joints.size();
-        AddJointPointer(&mesh.skeletonRoot, name, mesh);
-        const std::string id = mesh.joints.size() == found ? JointIdOf(name, skeletonRoots) : name;
+        AddJointPointer(skinJoints.byName, name, mesh);
+        const std::string id = mesh.joints.size() == found ? skinJoints.idsBySid.IdOf(name) : name;
         if (id != name)
         {
             name = id;
-            AddJointPointer(&mesh.skeletonRoot, name, mesh);
+            AddJointPointer(skinJoints.byName, name, mesh);
         }
     }
 }
@@ -233,8 +279,8 @@ std::size_t InfluenceCount(const pugi::xml_node& vertexWeights, std::size_t pair
     return std::min(count, std::max(pairCounts, mesh.vertex.size()));
 }
 
-void ReadInfluences(const DocumentLookups& lookups, const pugi::xml_node& vertexWeights,
-                    const SkeletonRoots& skeletonRoots, Mesh& mesh)
+void ReadInfluences(const DocumentLookups& lookups, const pugi::xml_node& vertexWeights, const SkinJoints& skinJoints,
+                    Mesh& mesh)
 {
     int jointOffset = -1;
     int weightOffset = -1;
@@ -244,7 +290,7 @@ void ReadInfluences(const DocumentLookups& lookups, const pugi::xml_node& vertex
         if (semantic == "JOINT")
         {
             jointOffset = input.attribute("offset").as_int(0);
-            ReadJointNames(lookups, input, skeletonRoots, mesh);
+            ReadJointNames(lookups, input, skinJoints, mesh);
         }
         else if (semantic == "WEIGHT")
         {
@@ -294,18 +340,27 @@ void ReadInverseBindMatrices(const DocumentLookups& lookups, const pugi::xml_nod
     {
         return;
     }
+    // The records of each name, in the order of the records.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> recordsByName;
+    for (std::size_t i = 0; i < mesh.joints.size(); ++i)
+    {
+        recordsByName[mesh.joints[i].name].push_back(i);
+    }
     TextValues in = ElementValues(source.child("float_array"));
     Matrix44 matrix;
     for (const std::string& name : mesh.jointNames)
     {
         ReadMatrix(in, matrix);
-        for (Joint& joint : mesh.joints)
+        const auto records = recordsByName.find(name);
+        if (records == recordsByName.end())
         {
-            if (joint.name == name)
-            {
-                joint.invBindMatrix = matrix;
-                Matrix44::Multiply(joint.invBindMatrix, joint.transform, joint.transform);
-            }
+            continue;
+        }
+        for (const std::size_t i : records->second)
+        {
+            Joint& joint = mesh.joints[i];
+            joint.invBindMatrix = matrix;
+            Matrix44::Multiply(joint.invBindMatrix, joint.transform, joint.transform);
         }
     }
 }
@@ -320,6 +375,7 @@ void ReadSkin(const DocumentLookups& lookups, const pugi::xml_node& skin, const 
     {
         Matrix44::TransformPoint(position, mesh.bindShapeMatrix, &position);
     }
-    ReadInfluences(lookups, skin.child("vertex_weights"), skeletonRoots, mesh);
+    const SkinJoints skinJoints{JointsByName(mesh.skeletonRoot), JointIdsBySid(skeletonRoots)};
+    ReadInfluences(lookups, skin.child("vertex_weights"), skinJoints, mesh);
     ReadInverseBindMatrices(lookups, skin, mesh);
 }
