@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ColladaReader.hpp"
+#include "InputFile.hpp"
 #include "common.hpp"
 
 int main(int argc, char** argv)
@@ -15,7 +16,7 @@ int main(int argc, char** argv)
     }
     const std::string inputPath = argv[1];
     ReuseFreedMemory();
-    if (!std::ifstream(inputPath, std::ios::binary))
+    if (!IsOpenableFile(argv[1], std::ifstream(inputPath, std::ios::binary)))
     {
         Fail("Error: Couldn't open file " + inputPath);
     }
