@@ -3,6 +3,7 @@
 
 #include "ColladaReader.hpp"
 
+#include <deque>
 #include <iterator>
 #include <unordered_set>
 
@@ -74,21 +75,17 @@ void ReadChildNode(const DocumentLookups& lookups, const pugi::xml_node& child, 
     }
 }
 
-// At most the meshes the walk appends: a mesh is copied whenever the list
-// grows (its matrices have no move that cannot throw), so the list gets its
-// room first.
-std::size_t MostMeshes(const pugi::xml_node& visualScene)
+// At most the meshes a top-level node gives: a mesh is copied whenever a
+// list of them grows (its matrices have no move that cannot throw), so the
+// list gets its room first.
+std::size_t MostMeshes(const pugi::xml_node& node)
 {
-    std::size_t count = 0;
-    for (const pugi::xml_node& node : visualScene.children("node"))
+    std::size_t count = node.child("instance_controller") ? 1 : 0;
+    const auto instances = node.children("instance_geometry");
+    count += static_cast<std::size_t>(std::distance(instances.begin(), instances.end()));
+    for (const pugi::xml_node& child : node.children("node"))
     {
-        count += node.child("instance_controller") ? 1 : 0;
-        const auto instances = node.children("instance_geometry");
-        count += static_cast<std::size_t>(std::distance(instances.begin(), instances.end()));
-        for (const pugi::xml_node& child : node.children("node"))
-        {
-            count += (child.child("instance_controller") ? 1 : 0) + (child.child("instance_geometry") ? 1 : 0);
-        }
+        count += (child.child("instance_controller") ? 1 : 0) + (child.child("instance_geometry") ? 1 : 0);
     }
     return count;
 }
@@ -118,7 +115,12 @@ bool IsMorphTarget(const std::string& id, const std::unordered_set<std::string>&
     return ids.count(id) != 0;
 }
 
-void LoadDAE(const char* path, std::vector<Mesh>& meshes)
+namespace
+{
+// Parses the document, sets gZup and walks the visual scene; the meshes of
+// each top-level node go to the sink, complete and in order, before the
+// next node is read.
+void ReadDAE(const char* path, const MeshSink& sink)
 {
     pugi::xml_document document;
     if (!document.load_file(path, pugi::parse_default, pugi::encoding_auto))
@@ -140,9 +142,34 @@ void LoadDAE(const char* path, std::vector<Mesh>& meshes)
     StoreMorphTargetNodeNames(lookups, targetIds);
     morphs.targetIds.insert(targetIds.begin(), targetIds.end());
     morphs.baseId = GetMorphBaseMeshName(lookups);
-    meshes.reserve(meshes.size() + MostMeshes(visualScene));
+    std::vector<Mesh> nodeMeshes;
     for (const pugi::xml_node& node : visualScene.children("node"))
     {
-        ReadTopLevelNode(lookups, node, morphs, meshes);
+        nodeMeshes.reserve(MostMeshes(node));
+        ReadTopLevelNode(lookups, node, morphs, nodeMeshes);
+        for (Mesh& mesh : nodeMeshes)
+        {
+            sink(mesh);
+        }
+        nodeMeshes.clear();
     }
+}
+}
+
+void LoadDAE(const char* path, std::vector<Mesh>& meshes)
+{
+    // The meshes wait where adding one moves no other, until their count
+    // gives the list its room.
+    std::deque<Mesh> read;
+    ReadDAE(path, [&read](Mesh& mesh) { read.push_back(std::move(mesh)); });
+    meshes.reserve(meshes.size() + read.size());
+    for (Mesh& mesh : read)
+    {
+        meshes.push_back(std::move(mesh));
+    }
+}
+
+void ConvertDAE(const char* path, const std::string& outFile)
+{
+    WriteTrovWhileReading(outFile, [path](const MeshSink& sink) { ReadDAE(path, sink); });
 }

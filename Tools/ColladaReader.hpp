@@ -20,6 +20,11 @@ extern bool gZup;
 // Parses the document at `path`, sets gZup and appends its meshes.
 void LoadDAE(const char* path, std::vector<Mesh>& meshes);
 
+// Converts the document at `path` into the model file `outFile`, each mesh
+// completed and written as soon as the walk has read it; the same file,
+// messages and status as LoadDAE into gMeshes followed by WriteTrov.
+void ConvertDAE(const char* path, const std::string& outFile);
+
 // True when the id is one of the ids: one lookup, however many ids a morph names.
 bool IsMorphTarget(const std::string& id, const std::unordered_set<std::string>& ids);
 

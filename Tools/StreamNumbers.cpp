@@ -126,9 +126,8 @@ template <typename Integer>
     }
     return {p, NumberRead::Stored};
 }
-}
 
-Taken TakeNumber(const char* at, const char* end, float& value)
+[[gnu::always_inline]] inline Taken TakeFloat(const char* at, const char* end, float& value)
 {
     // fast_float takes no '+' before the digits, and takes "inf" and "nan"
     // after a sign, which the stream refuses: it needs a digit or a point.
@@ -152,6 +151,12 @@ Taken TakeNumber(const char* at, const char* end, float& value)
     value = 0;
     return {FloatCharacters(at, end), NumberRead::NotANumber};
 }
+}
+
+Taken TakeNumber(const char* at, const char* end, float& value)
+{
+    return TakeFloat(at, end, value);
+}
 
 Taken TakeNumber(const char* at, const char* end, int& value)
 {
@@ -170,10 +175,10 @@ Taken TakeNumber(const char* at, const char* end, unsigned short& value)
 
 namespace
 {
-// The reads of TextValues: an integer's is short enough to go inline.
+// The reads of TextValues, inline in its loop.
 Taken Take(const char* at, const char* end, float& value)
 {
-    return TakeNumber(at, end, value);
+    return TakeFloat(at, end, value);
 }
 
 template <typename Integer>
@@ -181,64 +186,49 @@ Taken Take(const char* at, const char* end, Integer& value)
 {
     return TakeInteger(at, end, value);
 }
-}
 
-template <typename Number>
-bool TextValues::ReadOne(Number& value)
+// A word is taken whole whatever its characters.
+Taken Take(const char* at, const char* end, std::string& word)
 {
-    if (state != State::Good)
-    {
-        return false;
-    }
-    const char* const start = AfterBlanks(at, end);
-    if (start == end)
-    {
-        at = start;
-        state = State::Exhausted;
-        return false;
-    }
-    const Taken taken = Take(start, end, value);
-    at = taken.next;
-    if (taken.result != NumberRead::Stored)
-    {
-        last = std::string_view(start, static_cast<std::size_t>(taken.next - start));
-        state = taken.result == NumberRead::OutOfRange ? State::OutOfRange : State::NotANumber;
-        return false;
-    }
-    return true;
-}
-
-bool TextValues::ReadOne(std::string& word)
-{
-    if (state != State::Good)
-    {
-        return false;
-    }
-    const char* const start = AfterBlanks(at, end);
-    if (start == end)
-    {
-        at = start;
-        state = State::Exhausted;
-        return false;
-    }
-    const char* p = start;
+    const char* p = at;
     while (p < end && !IsBlank(*p))
     {
         ++p;
     }
-    at = p;
-    word.assign(start, p);
-    return true;
+    word.assign(at, p);
+    return {p, NumberRead::Stored};
+}
 }
 
 template <typename Value>
 std::size_t TextValues::Read(Value* values, std::size_t count)
 {
-    std::size_t read = 0;
-    while (read < count && ReadOne(values[read]))
+    if (state != State::Good)
     {
-        ++read;
+        return 0;
     }
+    // The place is kept in a local for the loop (see AfterBlanks).
+    const char* p = at;
+    std::size_t read = 0;
+    for (; read < count; ++read)
+    {
+        const char* const start = AfterBlanks(p, end);
+        if (start == end)
+        {
+            p = start;
+            state = State::Exhausted;
+            break;
+        }
+        const Taken taken = Take(start, end, values[read]);
+        p = taken.next;
+        if (taken.result != NumberRead::Stored)
+        {
+            last = std::string_view(start, static_cast<std::size_t>(taken.next - start));
+            state = taken.result == NumberRead::OutOfRange ? State::OutOfRange : State::NotANumber;
+            break;
+        }
+    }
+    at = p;
     return read;
 }
 

@@ -120,9 +120,6 @@ private:
         return p;
     }
 
-    bool ReadOne(std::string& word);
-    template <typename Number>
-    bool ReadOne(Number& value);
 
     const char* at;
     const char* end;

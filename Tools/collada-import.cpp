@@ -21,7 +21,6 @@ int main(int argc, char** argv)
         Fail("Error: Couldn't open file " + inputPath);
     }
     std::cerr << "Converting... " << std::endl;
-    LoadDAE(inputPath.c_str(), gMeshes);
-    WriteTrov(ModelFilePathFor(inputPath));
+    ConvertDAE(inputPath.c_str(), ModelFilePathFor(inputPath));
     return 0;
 }

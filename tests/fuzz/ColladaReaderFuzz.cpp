@@ -1,7 +1,8 @@
 // libFuzzer target: every input is converted as collada-import converts a
-// document, LoadDAE and then WriteTrov into a temporary directory. Whatever
-// the bytes, the conversion ends with a model file or with its one line and
-// status 1; a crash, a sanitizer report, a leak or a run over the time
+// document (each mesh written as soon as it is read) and by LoadDAE and then
+// WriteTrov, into a temporary directory. Whatever the bytes, both end with
+// the same model file, lines and status (0, or 1 after one line); a
+// difference, a crash, a sanitizer report, a leak or a run over the time
 // limit ends the fuzzing.
 
 #include <cstdint>
@@ -17,10 +18,22 @@ namespace
 {
 std::string gModelFile;
 
-void Convert(const std::string& path)
+void ConvertWhileReading(const std::string& path)
+{
+    ConvertDAE(path.c_str(), gModelFile);
+}
+
+void ReadThenWrite(const std::string& path)
 {
     LoadDAE(path.c_str(), gMeshes);
     WriteTrov(gModelFile);
+}
+
+ReaderOutcome Conversion(FileReader convert, const std::string& path)
+{
+    // A fresh process for every conversion: the up axis starts as Y.
+    gZup = false;
+    return RunConversion(convert, path, gModelFile);
 }
 }
 
@@ -34,14 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     {
         std::abort();
     }
-    // A fresh process for every document: the up axis starts as Y.
-    gZup = false;
-    const ReaderOutcome outcome = RunReader(Convert, path);
-    if (outcome.status != 0 && outcome.status != 1)
+    const ReaderOutcome streamed = Conversion(ConvertWhileReading, path);
+    const ReaderOutcome loaded = Conversion(ReadThenWrite, path);
+    if (!(streamed == loaded) || (streamed.status != 0 && streamed.status != 1))
     {
-        std::fprintf(stderr, "a conversion ended with status %d\n", outcome.status);
+        std::fprintf(stderr, "converted while read: %s\nconverted after reading: %s\n", Describe(streamed).c_str(),
+                     Describe(loaded).c_str());
         std::abort();
     }
-    std::remove(gModelFile.c_str());
     return 0;
 }
