@@ -175,6 +175,37 @@ Taken TakeNumber(const char* at, const char* end, unsigned short& value)
 
 namespace
 {
+// Most integers of an index list are one to seven digits and one space:
+// taken at once from one eight-byte read, with the space after them when
+// `spaceToo`, so that the next number's read does not wait for another
+// look at that space. False, taking nothing, for any other writing (a
+// blank or a sign first, more digits, a value beyond the range, the end
+// of the text near), which the general read then takes.
+template <typename Integer>
+[[gnu::always_inline]] inline bool TakeShortInteger(const char*& p, const char* end, Integer& value, bool spaceToo)
+{
+    if (end - p < 8)
+    {
+        return false;
+    }
+    const uint64_t digits = DigitValues(p);
+    const unsigned count = BeforeFirstFlag(NonDigitFlags(digits));
+    if (count - 1 >= 7)
+    {
+        return false;
+    }
+    const uint64_t number = DigitsNumber(digits, count);
+    if (number > static_cast<uint64_t>(std::numeric_limits<Integer>::max()))
+    {
+        return false;
+    }
+    value = static_cast<Integer>(number);
+    // The byte after the digits, from the same read.
+    const char after = static_cast<char>((digits >> (8 * count)) ^ 0x30);
+    p += count + (spaceToo && after == ' ');
+    return true;
+}
+
 // The reads of TextValues, inline in its loop.
 Taken Take(const char* at, const char* end, float& value)
 {
@@ -212,6 +243,13 @@ std::size_t TextValues::Read(Value* values, std::size_t count)
     std::size_t read = 0;
     for (; read < count; ++read)
     {
+        if constexpr (std::is_integral<Value>::value)
+        {
+            if (TakeShortInteger(p, end, values[read], read + 1 < count))
+            {
+                continue;
+            }
+        }
         const char* const start = AfterBlanks(p, end);
         if (start == end)
         {

@@ -1,7 +1,8 @@
 // libFuzzer target: every input is read as a text value by value by the
 // number reader and by a std::istringstream over it, with destinations of
-// every type alone and of the types the first byte picks in turn; any
-// difference in a stored value, the state or the place aborts.
+// every type alone and of the types the first byte picks in turn, and by
+// one read of many destinations of each type; any difference in a stored
+// value, the state or the place aborts.
 
 #include <cstdint>
 #include <cstdio>
@@ -14,9 +15,8 @@ using streamreads::Kind;
 
 namespace
 {
-void AbortOnDifference(const std::string& text, const Kind* kinds, std::size_t count)
+void AbortOnDifference(const std::string& difference)
 {
-    const std::string difference = streamreads::FirstDifference(text, kinds, count);
     if (difference != "")
     {
         std::fprintf(stderr, "%s\n", difference.c_str());
@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int k = 0; k < kinds; ++k)
     {
         const Kind kind = static_cast<Kind>(k);
-        AbortOnDifference(text, &kind, 1);
+        AbortOnDifference(streamreads::FirstDifference(text, &kind, 1));
+        // As many destinations as the text may hold, and some more.
+        AbortOnDifference(streamreads::BulkDifference(text, kind, size / 2 + 2));
     }
     if (size > 0)
     {
@@ -43,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             mixed[i] = static_cast<Kind>((data[0] >> (2 * i)) & 3);
         }
         mixed[4] = Kind::Word;
-        AbortOnDifference(text, mixed, 1 + data[0] % 5);
+        AbortOnDifference(streamreads::FirstDifference(text, mixed, 1 + data[0] % 5));
     }
     return 0;
 }

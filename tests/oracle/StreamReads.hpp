@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "StreamNumbers.hpp"
 
@@ -61,6 +62,13 @@ public:
 
     const std::string& Difference() const { return difference; }
 
+    static bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+    template <typename T>
+    static bool Same(const T& a, const T& b)
+    {
+        return a == b;
+    }
+
 private:
     template <typename T>
     bool ReadInto(const T& start, const char* type)
@@ -99,13 +107,6 @@ private:
         return true;
     }
 
-    static bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-    template <typename T>
-    static bool Same(const T& a, const T& b)
-    {
-        return a == b;
-    }
-
     static std::string Shown(float v)
     {
         uint32_t bits;
@@ -134,6 +135,63 @@ private:
     std::size_t reads = 0;
     std::string difference;
 };
+
+namespace detail
+{
+template <typename T>
+std::string BulkDifference(const std::string& text, const T& start, std::size_t count)
+{
+    std::vector<T> fast(count, start);
+    std::vector<T> literal(count, start);
+    TextValues values(text.data(), text.data() + text.size());
+    const std::size_t read = values.Read(fast.data(), count);
+    std::istringstream stream(text);
+    std::size_t literalRead = 0;
+    while (literalRead < count && stream >> literal[literalRead])
+    {
+        ++literalRead;
+    }
+    if (read != literalRead)
+    {
+        return "one read of " + std::to_string(count) + ": reader read " + std::to_string(read) + ", stream " +
+               std::to_string(literalRead);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        if (!Comparison::Same(fast[i], literal[i]))
+        {
+            return "one read of " + std::to_string(count) + ": destination " + std::to_string(i) + " differs";
+        }
+    }
+    const auto literalPlace = stream.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::in);
+    if (static_cast<bool>(values) != !stream.fail() ||
+        static_cast<std::streamoff>(text.size() - values.CharactersLeft()) != literalPlace)
+    {
+        return "one read of " + std::to_string(count) + ": the reader ends elsewhere or otherwise";
+    }
+    return "";
+}
+}
+
+// One Read of `count` destinations of the kind against as many reads of the
+// stream: the same values stored, the same number read, the same state and
+// place after them.
+inline std::string BulkDifference(const std::string& text, Kind kind, std::size_t count)
+{
+    switch (kind)
+    {
+    case Kind::Float:
+        return detail::BulkDifference<float>(text, -1.5f, count);
+    case Kind::Int:
+        return detail::BulkDifference<int>(text, -7, count);
+    case Kind::Unsigned:
+        return detail::BulkDifference<unsigned>(text, 7, count);
+    case Kind::UnsignedShort:
+        return detail::BulkDifference<unsigned short>(text, 7, count);
+    default:
+        return detail::BulkDifference<std::string>(text, "start", count);
+    }
+}
 
 // Reads the text to its end with destinations of the kinds in turn, `kinds`
 // cycled; the first difference, or "" when there is none.

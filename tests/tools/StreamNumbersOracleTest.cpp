@@ -10,6 +10,7 @@
 #include "StreamNumbers.hpp"
 #include "StreamReads.hpp"
 
+using streamreads::BulkDifference;
 using streamreads::FirstDifference;
 using trovtest::Escaped;
 using streamreads::Kind;
@@ -39,8 +40,10 @@ TEST(StreamNumbersOracle, SameReadsOfEveryOddTokenInEveryPlace)
         {
             for (Kind kind : kEveryKind)
             {
-                const std::string difference = FirstDifference(text, &kind, 1);
-                EXPECT_EQ(difference, "") << "text \"" << Escaped(text) << "\", kind " << static_cast<int>(kind);
+                EXPECT_EQ(FirstDifference(text, &kind, 1), "") << "text \"" << Escaped(text) << "\", kind "
+                                                              << static_cast<int>(kind);
+                EXPECT_EQ(BulkDifference(text, kind, 4), "") << "text \"" << Escaped(text) << "\", kind "
+                                                            << static_cast<int>(kind);
             }
             EXPECT_EQ(FirstDifference(text, kEveryKind, 5), "") << "text \"" << Escaped(text) << "\", every kind";
         }
@@ -65,7 +68,8 @@ TEST(StreamNumbersOracle, SameReadsOfRandomTexts)
         {
             kind = kEveryKind[below(5)];
         }
-        const std::string difference = FirstDifference(text, kinds, 1 + below(3));
+        std::string difference = FirstDifference(text, kinds, 1 + below(3));
+        difference += BulkDifference(text, kinds[0], 1 + below(12));
         if (difference != "")
         {
             ADD_FAILURE() << "text \"" << Escaped(text) << "\": " << difference;
