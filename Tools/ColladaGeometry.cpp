@@ -292,9 +292,47 @@ void CheckFace(const Face& face, const InputOffsets& offsets, const Mesh& mesh)
     }
 }
 
-void AppendFace(const Face& face, const InputOffsets& offsets, Mesh& mesh)
+// The number of entries each kind of index of a face must stay below, or
+// no limit for a kind the toolkit does not read (see CheckFace).
+struct IndexLimits
 {
-    CheckFace(face, offsets, mesh);
+    IndexLimits(const InputOffsets& offsets, const Mesh& mesh)
+        : positions(mesh.vertex.size()),
+          normals(offsets.normal >= 0 && !mesh.vnormal.empty() ? mesh.vnormal.size() : kNoLimit),
+          texCoords(offsets.texCoord >= 0 && !mesh.tcoord.empty() ? mesh.tcoord.size() : kNoLimit),
+          colors(offsets.color >= 0 && !mesh.colors.empty() ? mesh.colors.size() : kNoLimit)
+    {
+    }
+
+    // True when every index of the face is within its limit.
+    bool Hold(const Face& face) const
+    {
+        return Within(face.vInd, positions) && Within(face.vnInd, normals) && Within(face.uvInd, texCoords) &&
+               Within(face.colInd, colors);
+    }
+
+private:
+    static constexpr std::size_t kNoLimit = 65536;
+
+    static bool Within(const unsigned short (&indices)[3], std::size_t limit)
+    {
+        return std::max({indices[0], indices[1], indices[2]}) < limit;
+    }
+
+    std::size_t positions;
+    std::size_t normals;
+    std::size_t texCoords;
+    std::size_t colors;
+};
+
+// A face whose indices hold is taken at once; the checks in their order
+// name the first index of one that does not.
+void AppendFace(const Face& face, const InputOffsets& offsets, const IndexLimits& limits, Mesh& mesh)
+{
+    if (!limits.Hold(face))
+    {
+        CheckFace(face, offsets, mesh);
+    }
     mesh.face.push_back(face);
 }
 
@@ -306,6 +344,7 @@ void ReadFaces(const pugi::xml_node& primitives, const std::vector<int>& cornerC
     const unsigned long long corners = 3ULL * cornerCounts.size() + quadCount;
     const IndexStream stream(primitives.child("p"), corners * offsets.valuesPerCorner);
     mesh.face.reserve(mesh.face.size() + cornerCounts.size() + quadCount);
+    const IndexLimits limits(offsets, mesh);
     unsigned long long corner = 0;
     for (int cornerCount : cornerCounts)
     {
@@ -314,14 +353,14 @@ void ReadFaces(const pugi::xml_node& primitives, const std::vector<int>& cornerC
         {
             ReadCorner(stream, corner++, offsets, face, k);
         }
-        AppendFace(face, offsets, mesh);
+        AppendFace(face, offsets, limits, mesh);
         if (cornerCount == 4)
         {
             Face second;
             CopyCorner(face, 2, second, 0);
             CopyCorner(face, 0, second, 2);
             ReadCorner(stream, corner++, offsets, second, 1);
-            AppendFace(second, offsets, mesh);
+            AppendFace(second, offsets, limits, mesh);
         }
     }
 }
