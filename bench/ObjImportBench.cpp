@@ -65,7 +65,7 @@ void PrintSummary(const std::vector<BenchFile>& files, const std::vector<Tool>& 
             }
         }
     }
-    std::printf("\nwavefront-import against the references (targets: < 5, < 1, < 0.1, < 4; ns/triangle flat)\n");
+    std::printf("\nwavefront-import against the references (targets: < 5, < 1, < 0.15, < 4; ns/triangle flat)\n");
     std::printf("%-16s %8s %8s %8s %8s %8s %8s\n", "file", "MB", "/floor", "/tinyobj", "/assimp", "peak/MB", "ns/tri");
     for (const BenchFile& file : files)
     {
