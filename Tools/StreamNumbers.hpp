@@ -40,11 +40,12 @@ struct Taken
 
 // One number whose first character is at `at`, a character that is no
 // blank (the stream skips the blanks before it). Nothing at or after `end`,
-// the end of the text, is read. A float takes the longest prefix of the
-// form [sign] digits [. digits] [e [sign] digits] with a digit before the
-// 'e' (else the 'e' is not taken), and no number without a digit after the
-// 'e'; an integer takes [sign] digits. An unsigned type takes a negative
-// number as its value modulo the range, as the stream does.
+// the end of the text, is read. A float takes a sign, then digits with at
+// most one point among them, then an 'e' or 'E' only after a digit, with a
+// sign and digits; what it takes makes no number without a digit, or with
+// an 'e' that no digit follows. An integer takes a sign and digits. An
+// unsigned type takes a negative number as its value modulo the range, as
+// the stream does.
 Taken TakeNumber(const char* at, const char* end, float& value);
 Taken TakeNumber(const char* at, const char* end, int& value);
 Taken TakeNumber(const char* at, const char* end, unsigned& value);
