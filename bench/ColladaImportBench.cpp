@@ -84,17 +84,24 @@ void PrintSummary(const std::vector<BenchFile>& files, const std::vector<Tool>& 
     }
     const Measure& convert = Of(scene, kConverter);
     const double mb = static_cast<double>(scene.bytes) / 1e6;
-    std::printf("\n%s (%.1f MB): / floor %.2f (target < 5), / assimp %.3f (< 0.1), peak / document %.2f (< 3)\n",
-                scene.name.c_str(), mb, Ratio(convert, Of(scene, "floor")), Ratio(convert, Of(scene, "assimp")),
-                convert.peakMB / mb);
+    if (Measured(convert))
+    {
+        std::printf("\n%s (%.1f MB): / floor %.2f (target < 5), / assimp %.3f (< 0.1), peak / document %.2f (< 3)\n",
+                    scene.name.c_str(), mb, Ratio(convert, Of(scene, "floor")), Ratio(convert, Of(scene, "assimp")),
+                    convert.peakMB / mb);
+    }
     std::printf("\n%-44s %-24s %-24s %7s %7s\n", "bound", "document", "against", "ratio", "target");
     for (const Bound& bound : bounds)
     {
-        std::printf("%-44s %-24s %-24s %7.2f %7s\n", bound.what, bound.file.name.c_str(), bound.reference.name.c_str(),
-                    Ratio(Of(bound.file, kConverter), Of(bound.reference, kConverter)),
-                    ("<= " + std::to_string(static_cast<int>(bound.limit))).c_str());
+        const double ratio = Ratio(Of(bound.file, kConverter), Of(bound.reference, kConverter));
+        if (ratio > 0)
+        {
+            std::printf("%-44s %-24s %-24s %7.2f %7s\n", bound.what, bound.file.name.c_str(),
+                        bound.reference.name.c_str(), ratio,
+                        ("<= " + std::to_string(static_cast<int>(bound.limit))).c_str());
+        }
     }
-    if (!Measured(Of(scene, "compared")))
+    if (std::getenv("TROV_BENCH_COMPARE") == nullptr)
     {
         return;
     }
@@ -102,8 +109,12 @@ void PrintSummary(const std::vector<BenchFile>& files, const std::vector<Tool>& 
     std::printf("%-24s %12s %12s %8s\n", "document", "this ms", "compared ms", "ratio");
     for (const BenchFile& file : files)
     {
-        std::printf("%-24s %12.1f %12.1f %8.3f\n", file.name.c_str(), Of(file, kConverter).seconds * 1e3,
-                    Of(file, "compared").seconds * 1e3, Ratio(Of(file, kConverter), Of(file, "compared")));
+        const double ratio = Ratio(Of(file, kConverter), Of(file, "compared"));
+        if (ratio > 0)
+        {
+            std::printf("%-24s %12.1f %12.1f %8.3f\n", file.name.c_str(), Of(file, kConverter).seconds * 1e3,
+                        Of(file, "compared").seconds * 1e3, ratio);
+        }
     }
 }
 }
