@@ -68,20 +68,7 @@ struct Bound
 void PrintSummary(const std::vector<BenchFile>& files, const std::vector<Tool>& tools, const BenchFile& scene,
                   const std::vector<Bound>& bounds)
 {
-    std::printf("\n%-24s %-15s %9s %9s %8s %8s\n", "document", "program", "best ms", "Mtri/s", "MB/s", "peak MB");
-    for (const BenchFile& file : files)
-    {
-        for (const Tool& tool : tools)
-        {
-            const Measure& m = gMeasures[file.name][tool.name];
-            if (Measured(m))
-            {
-                std::printf("%-24s %-15s %9.1f %9.2f %8.1f %8.1f\n", file.name.c_str(), tool.name.c_str(),
-                            m.seconds * 1e3, static_cast<double>(file.triangles) / m.seconds / 1e6,
-                            static_cast<double>(file.bytes) / m.seconds / 1e6, m.peakMB);
-            }
-        }
-    }
+    PrintMeasures(files, tools, gMeasures);
     const Measure& convert = Of(scene, kConverter);
     const double mb = static_cast<double>(scene.bytes) / 1e6;
     if (Measured(convert))

@@ -10,45 +10,22 @@
 #include <cstdlib>
 #include <string>
 
-#include "ColladaReader.hpp"
+#include "ColladaConversions.hpp"
 #include "InputDir.hpp"
 #include "ReaderOutcome.hpp"
-
-namespace
-{
-std::string gModelFile;
-
-void ConvertWhileReading(const std::string& path)
-{
-    ConvertDAE(path.c_str(), gModelFile);
-}
-
-void ReadThenWrite(const std::string& path)
-{
-    LoadDAE(path.c_str(), gMeshes);
-    WriteTrov(gModelFile);
-}
-
-ReaderOutcome Conversion(FileReader convert, const std::string& path)
-{
-    // A fresh process for every conversion: the up axis starts as Y.
-    gZup = false;
-    return RunConversion(convert, path, gModelFile);
-}
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const InputDir dir;
     static const std::string path = dir.File("input.dae");
-    gModelFile = dir.File("input.trov");
+    ColladaModelFile() = dir.File("input.trov");
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr || std::fwrite(data, 1, size, file) != size || std::fclose(file) != 0)
     {
         std::abort();
     }
-    const ReaderOutcome streamed = Conversion(ConvertWhileReading, path);
-    const ReaderOutcome loaded = Conversion(ReadThenWrite, path);
+    const ReaderOutcome streamed = RunConversion(ConvertDAEWhileReading, path, ColladaModelFile());
+    const ReaderOutcome loaded = RunConversion(LoadDAEThenWrite, path, ColladaModelFile());
     if (!(streamed == loaded) || (streamed.status != 0 && streamed.status != 1))
     {
         std::fprintf(stderr, "converted while read: %s\nconverted after reading: %s\n", Describe(streamed).c_str(),

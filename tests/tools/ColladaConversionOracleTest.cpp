@@ -8,8 +8,8 @@
 
 #include <filesystem>
 
+#include "ColladaConversions.hpp"
 #include "ColladaDocuments.hpp"
-#include "ColladaReader.hpp"
 #include "ConversionComparison.hpp"
 #include "ReaderOutcome.hpp"
 #include "RunProgram.hpp"
@@ -18,19 +18,6 @@ using namespace colladatest;
 
 namespace
 {
-std::string gOutFile;
-
-void ConvertWhileReading(const std::string& path)
-{
-    ConvertDAE(path.c_str(), gOutFile);
-}
-
-void ReadThenWrite(const std::string& path)
-{
-    LoadDAE(path.c_str(), gMeshes);
-    WriteTrov(gOutFile);
-}
-
 const std::string kMissing = InstanceNode("#missing");
 
 // A skinned mesh whose skin names a joint its skeleton lacks: the writer refuses it.
@@ -59,15 +46,13 @@ protected:
     void SetUp() override
     {
         dir = trovtest::MakeTempDir();
-        gOutFile = dir + "/scene.trov";
+        ColladaModelFile() = dir + "/scene.trov";
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
     Conversion Run(FileReader convert, const std::string& path)
     {
-        // Every conversion starts as a fresh process does.
-        gZup = false;
-        return Converted(RunConversion(convert, path, gOutFile), dir);
+        return Converted(RunConversion(convert, path, ColladaModelFile()), dir);
     }
 
     // True when both ways give the same conversion; reports the difference.
@@ -75,7 +60,8 @@ protected:
     {
         const std::string path = dir + "/scene.dae";
         trovtest::WriteText(path, text);
-        const std::string difference = ConversionDifference(Run(ConvertWhileReading, path), Run(ReadThenWrite, path));
+        const std::string difference =
+            ConversionDifference(Run(ConvertDAEWhileReading, path), Run(LoadDAEThenWrite, path));
         std::filesystem::remove(path);
         if (difference.empty())
         {
@@ -120,7 +106,7 @@ TEST_F(ColladaConversionOracleTest, SameConversionOfEveryOrderOfWarningsAndFailu
 
 TEST_F(ColladaConversionOracleTest, SameConversionWhenTheModelFileCannotBeMade)
 {
-    gOutFile = dir + "/missing/scene.trov";
+    ColladaModelFile() = dir + "/missing/scene.trov";
     EXPECT_TRUE(SameConversion(Document(Geometries({"g"}), InstanceNode("#g")), "no directory for the model file"));
     EXPECT_TRUE(SameConversion(Document(Geometries({"g"}), InstanceNode("#g") + kMissing),
                                "no directory, then a reading error"));
