@@ -5,6 +5,8 @@ set -euo pipefail
 packages=(cmake make g++ libgtest-dev libbenchmark-dev libpugixml-dev libstb-dev)
 # The benchmarks' references and the reader's fuzz target (clang's libFuzzer).
 packages+=(libtinyobjloader-dev assimp-utils clang-14 libclang-rt-14-dev)
+# The converters' float conversion (headers only).
+packages+=(libfast-float-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -4,6 +4,8 @@
 // the joint and operation its first channel targets.
 
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ColladaReader.hpp"
@@ -29,7 +31,7 @@ void ReadInterpolations(const pugi::xml_node& source, std::vector<Animation::Int
 {
     const pugi::xml_node array = source.child("Name_array");
     list.resize(ListCount(array));
-    std::istringstream in = TextStream(array);
+    TextValues in = ElementValues(array);
     for (Animation::Interpolation& interpolation : list)
     {
         std::string word;
@@ -40,25 +42,22 @@ void ReadInterpolations(const pugi::xml_node& source, std::vector<Animation::Int
 
 // Key times and values come from the first source of the id; the other
 // kinds from every source of it in turn, so that the last one stands.
-void ReadSamplerInput(const pugi::xml_node& animationElement, const pugi::xml_node& input, Animation& animation)
+void ReadSamplerInput(const DocumentLookups& lookups, const pugi::xml_node& animationElement,
+                      const pugi::xml_node& input, Animation& animation)
 {
     const std::string id = ReferenceId(input.attribute("source").value(), "input");
     const std::string semantic = input.attribute("semantic").value();
     if (semantic == "INPUT" || semantic == "OUTPUT")
     {
-        const pugi::xml_node source = FindChildById(animationElement, "source", id);
+        const pugi::xml_node source = lookups.Source(animationElement, id);
         if (source)
         {
             ReadList(source.child("float_array"), semantic == "INPUT" ? animation.input : animation.output);
         }
         return;
     }
-    for (const pugi::xml_node& source : animationElement.children("source"))
+    for (pugi::xml_node source = lookups.Source(animationElement, id); source; source = lookups.NextSource(source))
     {
-        if (id != source.attribute("id").value())
-        {
-            continue;
-        }
         if (semantic == "INTERPOLATION")
         {
             ReadInterpolations(source, animation.interpolation);
@@ -74,30 +73,41 @@ void ReadSamplerInput(const pugi::xml_node& animationElement, const pugi::xml_no
     }
 }
 
+// The place in the mesh's joints of the first joint of each name.
+using FirstJoints = std::unordered_map<std::string_view, int>;
+
+FirstJoints FirstJointsByName(const Mesh& mesh)
+{
+    FirstJoints first;
+    for (std::size_t j = 0; j < mesh.joints.size(); ++j)
+    {
+        first.emplace(mesh.joints[j].name, static_cast<int>(j));
+    }
+    return first;
+}
+
 // The target "Joint/operation": the joint part before the first '/', the
-// operation after it; a target without '/' is both.
-void ReadTarget(const pugi::xml_node& animationElement, const Mesh& mesh, Animation& animation)
+// operation after it; a target without '/' is both. A joint part that names
+// no joint keeps joint 0.
+void ReadTarget(const pugi::xml_node& animationElement, const FirstJoints& joints, Animation& animation)
 {
     const std::string target = animationElement.child("channel").attribute("target").value();
     const std::size_t slash = target.find('/');
     const std::string jointName = target.substr(0, slash);
     animation.operation = slash == std::string::npos ? target : target.substr(slash + 1);
-    for (std::size_t j = 0; j < mesh.joints.size(); ++j)
+    const auto found = joints.find(jointName);
+    if (found != joints.end())
     {
-        if (mesh.joints[j].name == jointName)
-        {
-            animation.joint = static_cast<int>(j);
-            return;
-        }
+        animation.joint = found->second;
     }
 }
 
 } // namespace
 
-void ReadAnimations(const pugi::xml_node& anyNode, Mesh& mesh)
+void ReadAnimations(const DocumentLookups& lookups, Mesh& mesh)
 {
-    const pugi::xml_node library = anyNode.root().first_element_by_path("COLLADA/library_animations");
-    for (const pugi::xml_node& animationElement : library.children("animation"))
+    const FirstJoints joints = FirstJointsByName(mesh);
+    for (const pugi::xml_node& animationElement : lookups.Animations().children("animation"))
     {
         const std::string key = animationElement.attribute("id").value();
         Animation& animation = mesh.animations[key];
@@ -105,8 +115,8 @@ void ReadAnimations(const pugi::xml_node& anyNode, Mesh& mesh)
         animation.name = key;
         for (const pugi::xml_node& input : animationElement.child("sampler").children("input"))
         {
-            ReadSamplerInput(animationElement, input, animation);
+            ReadSamplerInput(lookups, animationElement, input, animation);
         }
-        ReadTarget(animationElement, mesh, animation);
+        ReadTarget(animationElement, joints, animation);
     }
 }

@@ -31,90 +31,142 @@ struct InputOffsets
 // The values of a <p> element by their place in the stream. Past the last
 // value read, every place gives the value the one reading destination would
 // hold: the last value (0 before any), or 0 after a token that is no number.
+// A number beyond 16 bits ends the run where a place at or after it is used:
+// the stream would read it as 65535, and every later place too, for a mesh
+// that is silently wrong.
 class IndexStream
 {
 public:
     // Reads no more than `needed` values, and never more than the text holds.
     IndexStream(const pugi::xml_node& p, unsigned long long needed)
     {
-        std::istringstream in = TextStream(p);
-        unsigned short value = 0;
-        while (values.size() < needed && in >> value)
+        TextValues in = ElementValues(p);
+        // Every value takes a character and a blank after it but the last.
+        values.resize(std::min<unsigned long long>(needed, in.CharactersLeft() / 2 + 1));
+        const std::size_t read = in.Read(values.data(), values.size());
+        if (in.OutOfRange())
         {
-            values.push_back(value);
+            beyond16Bits = std::string(in.LastTaken());
         }
-        rest = value;
+        // The one destination holds what a token that is no number stored,
+        // or else the last value read.
+        rest = read < values.size() && !in.Exhausted() ? values[read] : read > 0 ? values[read - 1] : 0;
+        values.resize(read);
     }
 
-    unsigned short At(unsigned long long place) const { return place < values.size() ? values[place] : rest; }
+    unsigned short At(unsigned long long place) const { return place < values.size() ? values[place] : Rest(); }
 
 private:
+    unsigned short Rest() const
+    {
+        if (!beyond16Bits.empty())
+        {
+            Fail("Error: Index " + beyond16Bits + " is outside the 16 bits of a mesh's indices.");
+        }
+        return rest;
+    }
+
     std::vector<unsigned short> values;
     unsigned short rest = 0;
+    // The number as the text writes it, when the reading ended on one beyond 16 bits.
+    std::string beyond16Bits;
 };
 
-// Reads a source's <float_array> into `list`, `valuesPerEntry` values to an
-// entry. A source that is not there leaves the list as it is.
-template <typename Entry, typename ReadEntry>
-void ReadSource(const pugi::xml_node& meshElement, const std::string& id, std::vector<Entry>& list,
-                std::size_t valuesPerEntry, ReadEntry readEntry)
+// How the entries of a list hold the values of its source, in the order the
+// source writes them. Positions and normals: under Z up the values are the
+// entry turned back to the document's axes. Colours: under Z up the second
+// and third values trade places; alpha is never read.
+struct DirectionValues
 {
-    const pugi::xml_node source = FindChildById(meshElement, "source", id);
+    static const std::size_t count = 3;
+    static void Get(const Vec3& entry, float* values)
+    {
+        const Vec3 v = ToDocumentAxes(entry);
+        values[0] = v.x;
+        values[1] = v.y;
+        values[2] = v.z;
+    }
+    static void Set(const float* values, Vec3& entry) { entry = ToModelAxes(Vec3(values[0], values[1], values[2])); }
+};
+
+struct ColorValues
+{
+    static const std::size_t count = 3;
+    static void Get(const Vec4& entry, float* values)
+    {
+        values[0] = entry.x;
+        values[1] = gZup ? entry.z : entry.y;
+        values[2] = gZup ? entry.y : entry.z;
+    }
+    static void Set(const float* values, Vec4& entry)
+    {
+        entry.x = values[0];
+        (gZup ? entry.z : entry.y) = values[1];
+        (gZup ? entry.y : entry.z) = values[2];
+    }
+};
+
+struct TexCoordValues
+{
+    static const std::size_t count = 2;
+    static void Get(const TexCoord& entry, float* values)
+    {
+        values[0] = entry.u;
+        values[1] = entry.v;
+    }
+    static void Set(const float* values, TexCoord& entry) { entry = TexCoord(values[0], values[1]); }
+};
+
+// Reads a source's <float_array> into `list`, so many values to an entry.
+// The values are read over the entries as they stand, so that values missing
+// from the text leave them unchanged. A source that is not there leaves the
+// list as it is.
+template <typename Values, typename Entry>
+void ReadSource(const DocumentLookups& lookups, const pugi::xml_node& meshElement, const std::string& id,
+                std::vector<Entry>& list)
+{
+    const pugi::xml_node source = lookups.Source(meshElement, id);
     if (!source)
     {
         return;
     }
     const pugi::xml_node array = source.child("float_array");
-    list.resize(ListCount(array) / valuesPerEntry);
-    std::istringstream in = TextStream(array);
-    for (Entry& entry : list)
+    list.resize(ListCount(array) / Values::count);
+    std::vector<float> values(list.size() * Values::count);
+    for (std::size_t i = 0; i < list.size(); ++i)
     {
-        readEntry(in, entry);
+        Values::Get(list[i], &values[i * Values::count]);
+    }
+    ElementValues(array).Read(values.data(), values.size());
+    for (std::size_t i = 0; i < list.size(); ++i)
+    {
+        Values::Set(&values[i * Values::count], list[i]);
     }
 }
 
-// Positions and normals: the values are read over the entry as it stands, so
-// that values missing from the text leave it unchanged.
-void ReadDirectionEntry(std::istream& in, Vec3& entry)
-{
-    Vec3 v = ToDocumentAxes(entry);
-    in >> v.x >> v.y >> v.z;
-    entry = ToModelAxes(v);
-}
-
-// Under Z up the second and third values trade places; alpha is never read.
-void ReadColorEntry(std::istream& in, Vec4& entry)
-{
-    float& second = gZup ? entry.z : entry.y;
-    float& third = gZup ? entry.y : entry.z;
-    in >> entry.x >> second >> third;
-}
-
-void ReadTexCoordEntry(std::istream& in, TexCoord& entry)
-{
-    in >> entry.u >> entry.v;
-}
-
-void ReadVertices(const pugi::xml_node& meshElement, Mesh& mesh)
+void ReadVertices(const DocumentLookups& lookups, const pugi::xml_node& meshElement, Mesh& mesh)
 {
     const pugi::xml_node input = meshElement.child("vertices").child("input");
     const std::string id = ReferenceId(input.attribute("source").value(), "vertices");
-    ReadSource(meshElement, id, mesh.vertex, 3, ReadDirectionEntry);
+    ReadSource<DirectionValues>(lookups, meshElement, id, mesh.vertex);
 }
 
-void ReadNormals(const pugi::xml_node& meshElement, const std::string& id, Mesh& mesh)
+void ReadNormals(const DocumentLookups& lookups, const pugi::xml_node& meshElement, const std::string& id,
+                 Mesh& mesh)
 {
-    ReadSource(meshElement, id, mesh.vnormal, 3, ReadDirectionEntry);
+    ReadSource<DirectionValues>(lookups, meshElement, id, mesh.vnormal);
 }
 
-void ReadColors(const pugi::xml_node& meshElement, const std::string& id, Mesh& mesh)
+void ReadColors(const DocumentLookups& lookups, const pugi::xml_node& meshElement, const std::string& id,
+                Mesh& mesh)
 {
-    ReadSource(meshElement, id, mesh.colors, 3, ReadColorEntry);
+    ReadSource<ColorValues>(lookups, meshElement, id, mesh.colors);
 }
 
-void ReadTexCoords(const pugi::xml_node& meshElement, const std::string& id, Mesh& mesh)
+void ReadTexCoords(const DocumentLookups& lookups, const pugi::xml_node& meshElement, const std::string& id,
+                   Mesh& mesh)
 {
-    ReadSource(meshElement, id, mesh.tcoord, 2, ReadTexCoordEntry);
+    ReadSource<TexCoordValues>(lookups, meshElement, id, mesh.tcoord);
 }
 
 pugi::xml_node PrimitiveList(const pugi::xml_node& meshElement)
@@ -141,7 +193,8 @@ std::string InputSourceId(const pugi::xml_node& input)
 
 // Takes each input's offset and reads the source it names; a semantic given
 // twice replaces the earlier offset and reads into the same list again.
-InputOffsets ReadInputs(const pugi::xml_node& meshElement, const pugi::xml_node& primitives, Mesh& mesh)
+InputOffsets ReadInputs(const DocumentLookups& lookups, const pugi::xml_node& meshElement,
+                        const pugi::xml_node& primitives, Mesh& mesh)
 {
     InputOffsets offsets;
     for (const pugi::xml_node& input : primitives.children("input"))
@@ -151,22 +204,22 @@ InputOffsets ReadInputs(const pugi::xml_node& meshElement, const pugi::xml_node&
         if (semantic == "VERTEX")
         {
             offsets.vertex = offset;
-            ReadVertices(meshElement, mesh);
+            ReadVertices(lookups, meshElement, mesh);
         }
         else if (semantic == "NORMAL")
         {
             offsets.normal = offset;
-            ReadNormals(meshElement, InputSourceId(input), mesh);
+            ReadNormals(lookups, meshElement, InputSourceId(input), mesh);
         }
         else if (semantic == "COLOR")
         {
             offsets.color = offset;
-            ReadColors(meshElement, InputSourceId(input), mesh);
+            ReadColors(lookups, meshElement, InputSourceId(input), mesh);
         }
         else if (semantic == "TEXCOORD")
         {
             offsets.texCoord = offset;
-            ReadTexCoords(meshElement, InputSourceId(input), mesh);
+            ReadTexCoords(lookups, meshElement, InputSourceId(input), mesh);
         }
         if (offset >= 0)
         {
@@ -183,10 +236,10 @@ InputOffsets ReadInputs(const pugi::xml_node& meshElement, const pugi::xml_node&
 std::vector<int> ReadCornerCounts(const pugi::xml_node& primitives, int polygonCount)
 {
     std::vector<int> counts(polygonCount, 0);
-    std::istringstream in = TextStream(primitives.child("vcount"));
+    TextValues in = ElementValues(primitives.child("vcount"));
     for (int& count : counts)
     {
-        if ((in >> std::ws).eof())
+        if (in.AtEnd())
         {
             break;
         }
@@ -239,9 +292,47 @@ void CheckFace(const Face& face, const InputOffsets& offsets, const Mesh& mesh)
     }
 }
 
-void AppendFace(const Face& face, const InputOffsets& offsets, Mesh& mesh)
+// The number of entries each kind of index of a face must stay below, or
+// no limit for a kind the toolkit does not read (see CheckFace).
+struct IndexLimits
 {
-    CheckFace(face, offsets, mesh);
+    IndexLimits(const InputOffsets& offsets, const Mesh& mesh)
+        : positions(mesh.vertex.size()),
+          normals(offsets.normal >= 0 && !mesh.vnormal.empty() ? mesh.vnormal.size() : kNoLimit),
+          texCoords(offsets.texCoord >= 0 && !mesh.tcoord.empty() ? mesh.tcoord.size() : kNoLimit),
+          colors(offsets.color >= 0 && !mesh.colors.empty() ? mesh.colors.size() : kNoLimit)
+    {
+    }
+
+    // True when every index of the face is within its limit.
+    bool Hold(const Face& face) const
+    {
+        return Within(face.vInd, positions) && Within(face.vnInd, normals) && Within(face.uvInd, texCoords) &&
+               Within(face.colInd, colors);
+    }
+
+private:
+    static constexpr std::size_t kNoLimit = 65536;
+
+    static bool Within(const unsigned short (&indices)[3], std::size_t limit)
+    {
+        return std::max({indices[0], indices[1], indices[2]}) < limit;
+    }
+
+    std::size_t positions;
+    std::size_t normals;
+    std::size_t texCoords;
+    std::size_t colors;
+};
+
+// A face whose indices hold is taken at once; the checks in their order
+// name the first index of one that does not.
+void AppendFace(const Face& face, const InputOffsets& offsets, const IndexLimits& limits, Mesh& mesh)
+{
+    if (!limits.Hold(face))
+    {
+        CheckFace(face, offsets, mesh);
+    }
     mesh.face.push_back(face);
 }
 
@@ -252,6 +343,8 @@ void ReadFaces(const pugi::xml_node& primitives, const std::vector<int>& cornerC
 {
     const unsigned long long corners = 3ULL * cornerCounts.size() + quadCount;
     const IndexStream stream(primitives.child("p"), corners * offsets.valuesPerCorner);
+    mesh.face.reserve(mesh.face.size() + cornerCounts.size() + quadCount);
+    const IndexLimits limits(offsets, mesh);
     unsigned long long corner = 0;
     for (int cornerCount : cornerCounts)
     {
@@ -260,34 +353,24 @@ void ReadFaces(const pugi::xml_node& primitives, const std::vector<int>& cornerC
         {
             ReadCorner(stream, corner++, offsets, face, k);
         }
-        AppendFace(face, offsets, mesh);
+        AppendFace(face, offsets, limits, mesh);
         if (cornerCount == 4)
         {
             Face second;
             CopyCorner(face, 2, second, 0);
             CopyCorner(face, 0, second, 2);
             ReadCorner(stream, corner++, offsets, second, 1);
-            AppendFace(second, offsets, mesh);
+            AppendFace(second, offsets, limits, mesh);
         }
     }
 }
 
 } // namespace
 
-Vec3 ToModelAxes(const Vec3& v)
-{
-    return gZup ? Vec3(v.x, v.z, -v.y) : v;
-}
-
-Vec3 ToDocumentAxes(const Vec3& v)
-{
-    return gZup ? Vec3(v.x, -v.z, v.y) : v;
-}
-
-void ReadMesh(const pugi::xml_node& meshElement, Mesh& mesh)
+void ReadMesh(const DocumentLookups& lookups, const pugi::xml_node& meshElement, Mesh& mesh)
 {
     const pugi::xml_node primitives = PrimitiveList(meshElement);
-    const InputOffsets offsets = ReadInputs(meshElement, primitives, mesh);
+    const InputOffsets offsets = ReadInputs(lookups, meshElement, primitives, mesh);
     const int polygonCount = ReadCount(primitives);
     if (polygonCount > kMaxTriangles)
     {

@@ -11,11 +11,6 @@
 namespace
 {
 
-pugi::xml_node Controllers(const pugi::xml_node& anyNode)
-{
-    return anyNode.root().first_element_by_path("COLLADA/library_controllers");
-}
-
 template <typename Elements>
 pugi::xml_node FirstHolding(const Elements& elements, const char* childName)
 {
@@ -33,9 +28,9 @@ pugi::xml_node FirstHolding(const Elements& elements, const char* childName)
 
 // Only the first morph of the library counts, and in it the first source
 // that holds target ids.
-void StoreMorphTargetNodeNames(const pugi::xml_node& visualScene, std::vector<std::string>& ids)
+void StoreMorphTargetNodeNames(const DocumentLookups& lookups, std::vector<std::string>& ids)
 {
-    const pugi::xml_node controller = FirstHolding(Controllers(visualScene).children(), "morph");
+    const pugi::xml_node controller = FirstHolding(lookups.Controllers().children(), "morph");
     const pugi::xml_node source = FirstHolding(controller.child("morph").children("source"), "IDREF_array");
     if (!source)
     {
@@ -44,9 +39,9 @@ void StoreMorphTargetNodeNames(const pugi::xml_node& visualScene, std::vector<st
     ReadList(source.child("IDREF_array"), ids);
 }
 
-std::string GetMorphBaseMeshName(const pugi::xml_node& visualScene)
+std::string GetMorphBaseMeshName(const DocumentLookups& lookups)
 {
-    for (const pugi::xml_node& node : visualScene.children("node"))
+    for (const pugi::xml_node& node : lookups.VisualScene().children("node"))
     {
         const pugi::xml_node instance = node.child("instance_controller");
         if (!instance || instance.child("skeleton"))
@@ -54,7 +49,7 @@ std::string GetMorphBaseMeshName(const pugi::xml_node& visualScene)
             continue;
         }
         const std::string id = ReferenceId(instance.attribute("url").value(), "instance_controller");
-        const pugi::xml_node controller = FindChildById(Controllers(visualScene), "controller", id);
+        const pugi::xml_node controller = lookups.Controller(id);
         if (controller)
         {
             return ReferenceId(controller.child("morph").attribute("source").value(), "morph");
@@ -67,18 +62,14 @@ namespace
 {
 
 // The base geometry is the first one that a top-level node instances first
-// under the base id; it is placed by that node.
-void ReadBaseGeometry(const pugi::xml_node& anyNode, const std::string& baseId, Mesh& mesh)
+// under the base id; it is placed by that node. A first instance without a
+// reference before it ends the run.
+void ReadBaseGeometry(const DocumentLookups& lookups, const std::string& baseId, Mesh& mesh)
 {
-    const pugi::xml_node visualScene = anyNode.root().first_element_by_path("COLLADA/library_visual_scenes/visual_scene");
-    for (const pugi::xml_node& node : visualScene.children("node"))
+    const pugi::xml_node instance = lookups.FirstInstanceNamingOrEmpty(baseId);
+    if (instance && ReferenceId(instance.attribute("url").value(), "instance_geometry") == baseId)
     {
-        const pugi::xml_node instance = node.child("instance_geometry");
-        if (instance && ReferenceId(instance.attribute("url").value(), "instance_geometry") == baseId)
-        {
-            ReadInstanceGeometry(instance, mesh);
-            return;
-        }
+        ReadInstanceGeometry(lookups, instance, mesh);
     }
 }
 
@@ -114,19 +105,15 @@ void ReadTargetsAndWeights(const pugi::xml_node& morph, Mesh& mesh)
 
 } // namespace
 
-void ReadMorph(const pugi::xml_node& node, Mesh& mesh)
+void ReadMorph(const DocumentLookups& lookups, const pugi::xml_node& node, Mesh& mesh)
 {
     const std::string id = ReferenceId(node.child("instance_controller").attribute("url").value(), "instance_controller");
-    for (const pugi::xml_node& controller : Controllers(node).children("controller"))
+    for (pugi::xml_node controller = lookups.Controller(id); controller; controller = lookups.NextController(controller))
     {
-        if (id != controller.attribute("id").value())
-        {
-            continue;
-        }
         const pugi::xml_node morph = controller.child("morph");
         const std::string baseId = ReferenceId(morph.attribute("source").value(), "morph");
         mesh.name = baseId;
-        ReadBaseGeometry(node, baseId, mesh);
+        ReadBaseGeometry(lookups, baseId, mesh);
         ReadTargetsAndWeights(morph, mesh);
     }
 }

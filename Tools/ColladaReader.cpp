@@ -3,7 +3,9 @@
 
 #include "ColladaReader.hpp"
 
-#include <algorithm>
+#include <deque>
+#include <iterator>
+#include <unordered_set>
 
 #include "ColladaValues.hpp"
 
@@ -14,7 +16,7 @@ namespace
 
 struct MorphContext
 {
-    std::vector<std::string> targetIds;
+    std::unordered_set<std::string> targetIds;
     std::string baseId;
 };
 
@@ -24,24 +26,26 @@ Mesh& AppendMesh(std::vector<Mesh>& meshes)
     return meshes.back();
 }
 
-void ReadControllerInstance(const pugi::xml_node& node, const pugi::xml_node& instance, std::vector<Mesh>& meshes)
+void ReadControllerInstance(const DocumentLookups& lookups, const pugi::xml_node& node,
+                            const pugi::xml_node& instance, std::vector<Mesh>& meshes)
 {
     Mesh& mesh = AppendMesh(meshes);
     if (instance.child("skeleton"))
     {
         mesh.name = node.attribute("name").value();
-        ReadSkeleton(node, mesh);
+        ReadSkeleton(lookups, node, mesh);
     }
     else
     {
-        ReadMorph(node, mesh);
-        ReadAnimations(instance, mesh);
+        ReadMorph(lookups, node, mesh);
+        ReadAnimations(lookups, mesh);
     }
 }
 
 // The morph base reaches the model inside the morph mesh, so its own
 // instance gives no mesh; instances of targets are flagged as such.
-void ReadTopLevelGeometryInstance(const pugi::xml_node& instance, const MorphContext& morphs, std::vector<Mesh>& meshes)
+void ReadTopLevelGeometryInstance(const DocumentLookups& lookups, const pugi::xml_node& instance,
+                                  const MorphContext& morphs, std::vector<Mesh>& meshes)
 {
     const std::string id = ReferenceId(instance.attribute("url").value(), "instance_geometry");
     if (id == morphs.baseId)
@@ -51,51 +55,72 @@ void ReadTopLevelGeometryInstance(const pugi::xml_node& instance, const MorphCon
     const bool morphTarget = IsMorphTarget(id, morphs.targetIds);
     Mesh& mesh = AppendMesh(meshes);
     mesh.morphTarget = morphTarget;
-    ReadInstanceGeometry(instance, mesh);
+    ReadInstanceGeometry(lookups, instance, mesh);
 }
 
 // A child node gives its controller's mesh and its first geometry instance's
 // mesh; nothing below it is visited.
-void ReadChildNode(const pugi::xml_node& child, std::vector<Mesh>& meshes)
+void ReadChildNode(const DocumentLookups& lookups, const pugi::xml_node& child, std::vector<Mesh>& meshes)
 {
     if (child.child("instance_controller"))
     {
         Mesh& mesh = AppendMesh(meshes);
         mesh.name = child.attribute("name").value();
-        ReadSkeleton(child, mesh);
+        ReadSkeleton(lookups, child, mesh);
     }
     const pugi::xml_node instance = child.child("instance_geometry");
     if (instance)
     {
-        ReadInstanceGeometry(instance, AppendMesh(meshes));
+        ReadInstanceGeometry(lookups, instance, AppendMesh(meshes));
     }
 }
 
-void ReadTopLevelNode(const pugi::xml_node& node, const MorphContext& morphs, std::vector<Mesh>& meshes)
+// At most the meshes a top-level node gives: a mesh is copied whenever a
+// list of them grows (its matrices have no move that cannot throw), so the
+// list gets its room first.
+std::size_t MostMeshes(const pugi::xml_node& node)
+{
+    std::size_t count = node.child("instance_controller") ? 1 : 0;
+    const auto instances = node.children("instance_geometry");
+    count += static_cast<std::size_t>(std::distance(instances.begin(), instances.end()));
+    for (const pugi::xml_node& child : node.children("node"))
+    {
+        count += (child.child("instance_controller") ? 1 : 0) + (child.child("instance_geometry") ? 1 : 0);
+    }
+    return count;
+}
+
+void ReadTopLevelNode(const DocumentLookups& lookups, const pugi::xml_node& node, const MorphContext& morphs,
+                      std::vector<Mesh>& meshes)
 {
     const pugi::xml_node controllerInstance = node.child("instance_controller");
     if (controllerInstance)
     {
-        ReadControllerInstance(node, controllerInstance, meshes);
+        ReadControllerInstance(lookups, node, controllerInstance, meshes);
     }
     for (const pugi::xml_node& instance : node.children("instance_geometry"))
     {
-        ReadTopLevelGeometryInstance(instance, morphs, meshes);
+        ReadTopLevelGeometryInstance(lookups, instance, morphs, meshes);
     }
     for (const pugi::xml_node& child : node.children("node"))
     {
-        ReadChildNode(child, meshes);
+        ReadChildNode(lookups, child, meshes);
     }
 }
 
 } // namespace
 
-bool IsMorphTarget(const std::string& id, const std::vector<std::string>& ids)
+bool IsMorphTarget(const std::string& id, const std::unordered_set<std::string>& ids)
 {
-    return std::find(ids.begin(), ids.end(), id) != ids.end();
+    return ids.count(id) != 0;
 }
 
-void LoadDAE(const char* path, std::vector<Mesh>& meshes)
+namespace
+{
+// Parses the document, sets gZup and walks the visual scene; the meshes of
+// each top-level node go to the sink, complete and in order, before the
+// next node is read.
+void ReadDAE(const char* path, const MeshSink& sink)
 {
     pugi::xml_document document;
     if (!document.load_file(path, pugi::parse_default, pugi::encoding_auto))
@@ -106,16 +131,45 @@ void LoadDAE(const char* path, std::vector<Mesh>& meshes)
     {
         gZup = true;
     }
-    const pugi::xml_node visualScene = document.first_element_by_path("COLLADA/library_visual_scenes/visual_scene");
+    const DocumentLookups lookups(document);
+    const pugi::xml_node visualScene = lookups.VisualScene();
     if (!visualScene)
     {
         Fail("Not a valid .dae file!");
     }
     MorphContext morphs;
-    StoreMorphTargetNodeNames(visualScene, morphs.targetIds);
-    morphs.baseId = GetMorphBaseMeshName(visualScene);
+    std::vector<std::string> targetIds;
+    StoreMorphTargetNodeNames(lookups, targetIds);
+    morphs.targetIds.insert(targetIds.begin(), targetIds.end());
+    morphs.baseId = GetMorphBaseMeshName(lookups);
+    std::vector<Mesh> nodeMeshes;
     for (const pugi::xml_node& node : visualScene.children("node"))
     {
-        ReadTopLevelNode(node, morphs, meshes);
+        nodeMeshes.reserve(MostMeshes(node));
+        ReadTopLevelNode(lookups, node, morphs, nodeMeshes);
+        for (Mesh& mesh : nodeMeshes)
+        {
+            sink(mesh);
+        }
+        nodeMeshes.clear();
     }
+}
+}
+
+void LoadDAE(const char* path, std::vector<Mesh>& meshes)
+{
+    // The meshes wait where adding one moves no other, until their count
+    // gives the list its room.
+    std::deque<Mesh> read;
+    ReadDAE(path, [&read](Mesh& mesh) { read.push_back(std::move(mesh)); });
+    meshes.reserve(meshes.size() + read.size());
+    for (Mesh& mesh : read)
+    {
+        meshes.push_back(std::move(mesh));
+    }
+}
+
+void ConvertDAE(const char* path, const std::string& outFile)
+{
+    WriteTrovWhileReading(outFile, [path](const MeshSink& sink) { ReadDAE(path, sink); });
 }

@@ -64,56 +64,44 @@ void ReadRootTransform(const pugi::xml_node& topLevelNode, Matrix44& rootTransfo
 
 // Only the children of top-level nodes are searched for the root; each
 // top-level node holding one is read into the same tree.
-SkeletonRoots ReadJointTree(const pugi::xml_node& anyNode, const std::string& rootId, Mesh& mesh,
+SkeletonRoots ReadJointTree(const DocumentLookups& lookups, const std::string& rootId, Mesh& mesh,
                             Matrix44& rootTransform)
 {
     SkeletonRoots roots;
-    const pugi::xml_node visualScene = anyNode.root().first_element_by_path("COLLADA/library_visual_scenes/visual_scene");
-    for (const pugi::xml_node& topLevelNode : visualScene.children("node"))
+    for (const DocumentLookups::SkeletonRoot& found : lookups.SkeletonRoots(rootId))
     {
-        const pugi::xml_node root = FindChildById(topLevelNode, "node", rootId);
-        if (!root)
-        {
-            continue;
-        }
-        ReadRootTransform(topLevelNode, rootTransform);
-        ReadJointNode(root, mesh.skeletonRoot, 0);
+        ReadRootTransform(found.topLevelNode, rootTransform);
+        ReadJointNode(found.root, mesh.skeletonRoot, 0);
         Matrix44::Multiply(mesh.skeletonRoot.transform, rootTransform, mesh.skeletonRoot.transform);
-        roots.push_back(root);
+        roots.push_back(found.root);
     }
     return roots;
 }
 
-pugi::xml_node FindLibraryChild(const pugi::xml_node& anyNode, const char* library, const char* name,
-                                const std::string& id)
-{
-    return FindChildById(anyNode.root().first_element_by_path(library), name, id);
-}
-
 } // namespace
 
-void ReadSkeleton(const pugi::xml_node& node, Mesh& mesh)
+void ReadSkeleton(const DocumentLookups& lookups, const pugi::xml_node& node, Mesh& mesh)
 {
     Matrix44 rootTransform;
-    const SkeletonRoots roots = ReadJointTree(node, SkeletonRootId(node), mesh, rootTransform);
+    const SkeletonRoots roots = ReadJointTree(lookups, SkeletonRootId(node), mesh, rootTransform);
 
     const pugi::xml_node instance = node.child("instance_controller");
     const std::string controllerId = ReferenceId(instance.attribute("url").value(), "instance_controller");
-    const pugi::xml_node controller = FindLibraryChild(node, "COLLADA/library_controllers", "controller", controllerId);
+    const pugi::xml_node controller = lookups.Controller(controllerId);
     if (!controller)
     {
         return;
     }
     const pugi::xml_node skin = controller.child("skin");
     const std::string geometryId = ReferenceId(skin.attribute("source").value(), "skin");
-    const pugi::xml_node geometry = FindLibraryChild(node, "COLLADA/library_geometries", "geometry", geometryId);
+    const pugi::xml_node geometry = lookups.GeometryById(geometryId);
     if (geometry)
     {
-        ReadMesh(geometry.child("mesh"), mesh);
+        ReadMesh(lookups, geometry.child("mesh"), mesh);
         MovePositions(rootTransform, mesh.vertex);
     }
-    ReadSkin(skin, roots, mesh);
-    ReadAnimations(controller, mesh);
+    ReadSkin(lookups, skin, roots, mesh);
+    ReadAnimations(lookups, mesh);
     for (Joint& joint : mesh.joints)
     {
         Matrix44::Multiply(rootTransform, joint.transform, joint.transform);

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <iostream>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "ColladaReader.hpp"
@@ -16,10 +18,10 @@ namespace
 {
 
 // The source an input of a skin's element names, among the skin's sources.
-pugi::xml_node InputSource(const pugi::xml_node& input)
+pugi::xml_node InputSource(const DocumentLookups& lookups, const pugi::xml_node& input)
 {
     const std::string id = ReferenceId(input.attribute("source").value(), "input");
-    return FindChildById(input.parent().parent(), "source", id);
+    return lookups.Source(input.parent().parent(), id);
 }
 
 // The writer needs a named joint's matrices and its children's names, never
@@ -42,59 +44,104 @@ Joint JointRecord(const Joint& joint)
     return record;
 }
 
-// Each joint of that name that does not lie inside another joint of that
-// name, depth first with the root first.
-void AddJointPointer(const Joint* joint, const std::string& name, Mesh& mesh)
+// What a depth-first search of the joint tree for a name finds, for every
+// name at once: each joint of the name that does not lie inside another
+// joint of that name, depth first with the root first. Built once for a
+// skin, so that a skin naming every joint of a wide tree costs the joints'
+// number, not its square.
+class JointsByName
 {
-    if (joint->name == name)
-    {
-        mesh.joints.push_back(JointRecord(*joint));
-        return;
-    }
-    for (const Joint& child : joint->children)
-    {
-        AddJointPointer(&child, name, mesh);
-    }
-}
+public:
+    explicit JointsByName(const Joint& root) { Add(root); }
 
-const char* FindIdBySid(const pugi::xml_node& node, const std::string& sid)
-{
-    if (sid == node.attribute("sid").value())
+    const std::vector<const Joint*>& Named(const std::string& name) const
     {
-        return node.attribute("id").value();
+        static const std::vector<const Joint*> kNone;
+        const auto found = joints.find(name);
+        return found == joints.end() ? kNone : found->second;
     }
-    for (const pugi::xml_node& child : node.children("node"))
+
+private:
+    // The tree is no deeper than the joint reader allows.
+    void Add(const Joint& joint)
     {
-        if (const char* id = FindIdBySid(child, sid))
+        int& enclosingOfName = enclosing[joint.name];
+        if (enclosingOfName == 0)
         {
-            return id;
+            joints[joint.name].push_back(&joint);
         }
+        ++enclosingOfName;
+        for (const Joint& child : joint.children)
+        {
+            Add(child);
+        }
+        --enclosingOfName;
     }
-    return nullptr;
-}
+
+    std::unordered_map<std::string_view, std::vector<const Joint*>> joints;
+    // How many joints of each name enclose the joint being added.
+    std::unordered_map<std::string_view, int> enclosing;
+};
 
 // Skins name their joints by sid, the joint tree knows them by id: a name no
-// joint bears becomes the id of the first node of the tree whose sid it is.
-std::string JointIdOf(const std::string& name, const SkeletonRoots& skeletonRoots)
+// joint bears becomes the id of the first node of the tree whose sid it is,
+// the roots in turn, each depth first.
+class JointIdsBySid
 {
-    for (const pugi::xml_node& root : skeletonRoots)
+public:
+    explicit JointIdsBySid(const SkeletonRoots& skeletonRoots)
     {
-        if (const char* id = FindIdBySid(root, name))
+        for (const pugi::xml_node& root : skeletonRoots)
         {
-            return id;
+            Add(root);
         }
     }
-    return name;
+
+    std::string IdOf(const std::string& name) const
+    {
+        const auto found = ids.find(name);
+        return found == ids.end() ? name : found->second;
+    }
+
+private:
+    // The nodes are no deeper than the joint reader allows.
+    void Add(const pugi::xml_node& node)
+    {
+        ids.emplace(node.attribute("sid").value(), node.attribute("id").value());
+        for (const pugi::xml_node& child : node.children("node"))
+        {
+            Add(child);
+        }
+    }
+
+    std::unordered_map<std::string_view, const char*> ids;
+};
+
+// The joints a skin names, found in the mesh's joint tree.
+struct SkinJoints
+{
+    JointsByName byName;
+    JointIdsBySid idsBySid;
+};
+
+// Appends a record of each joint of the tree that a search for the name finds.
+void AddJointPointer(const JointsByName& tree, const std::string& name, Mesh& mesh)
+{
+    for (const Joint* joint : tree.Named(name))
+    {
+        mesh.joints.push_back(JointRecord(*joint));
+    }
 }
 
-void ReadJointNames(const pugi::xml_node& input, const SkeletonRoots& skeletonRoots, Mesh& mesh)
+void ReadJointNames(const DocumentLookups& lookups, const pugi::xml_node& input, const SkinJoints& skinJoints,
+                    Mesh& mesh)
 {
-    const pugi::xml_node source = InputSource(input);
+    const pugi::xml_node source = InputSource(lookups, input);
     if (!source)
     {
         return;
     }
-    std::istringstream in = TextStream(source.child("Name_array"));
+    TextValues in = ElementValues(source.child("Name_array"));
     for (std::string name; in >> name;)
     {
         mesh.jointNames.push_back(name);
@@ -102,19 +149,19 @@ void ReadJointNames(const pugi::xml_node& input, const SkeletonRoots& skeletonRo
     for (std::string& name : mesh.jointNames)
     {
         const std::size_t found = mesh.joints.size();
-        AddJointPointer(&mesh.skeletonRoot, name, mesh);
-        const std::string id = mesh.joints.size() == found ? JointIdOf(name, skeletonRoots) : name;
+        AddJointPointer(skinJoints.byName, name, mesh);
+        const std::string id = mesh.joints.size() == found ? skinJoints.idsBySid.IdOf(name) : name;
         if (id != name)
         {
             name = id;
-            AddJointPointer(&mesh.skeletonRoot, name, mesh);
+            AddJointPointer(skinJoints.byName, name, mesh);
         }
     }
 }
 
-void ReadWeights(const pugi::xml_node& input, Mesh& mesh)
+void ReadWeights(const DocumentLookups& lookups, const pugi::xml_node& input, Mesh& mesh)
 {
-    const pugi::xml_node source = InputSource(input);
+    const pugi::xml_node source = InputSource(lookups, input);
     if (!source)
     {
         return;
@@ -133,7 +180,7 @@ class PairStream
 {
 public:
     PairStream(const pugi::xml_node& v, int jointOffset, int weightOffset)
-        : in(TextStream(v)), jointFirst(jointOffset == 0), weightFirst(!jointFirst && weightOffset == 0)
+        : in(ElementValues(v)), jointFirst(jointOffset == 0), weightFirst(!jointFirst && weightOffset == 0)
     {
     }
 
@@ -155,7 +202,7 @@ public:
     }
 
 private:
-    std::istringstream in;
+    TextValues in;
     bool jointFirst;
     bool weightFirst;
 };
@@ -210,7 +257,7 @@ std::vector<unsigned> ReadPairCounts(const pugi::xml_node& vertexWeights)
 {
     const pugi::xml_node vcount = vertexWeights.child("vcount");
     std::vector<unsigned> counts(ListCount(vertexWeights, vcount), 0);
-    std::istringstream in = TextStream(vcount);
+    TextValues in = ElementValues(vcount);
     bool moreThanFour = false;
     for (unsigned& count : counts)
     {
@@ -232,7 +279,8 @@ std::size_t InfluenceCount(const pugi::xml_node& vertexWeights, std::size_t pair
     return std::min(count, std::max(pairCounts, mesh.vertex.size()));
 }
 
-void ReadInfluences(const pugi::xml_node& vertexWeights, const SkeletonRoots& skeletonRoots, Mesh& mesh)
+void ReadInfluences(const DocumentLookups& lookups, const pugi::xml_node& vertexWeights, const SkinJoints& skinJoints,
+                    Mesh& mesh)
 {
     int jointOffset = -1;
     int weightOffset = -1;
@@ -242,12 +290,12 @@ void ReadInfluences(const pugi::xml_node& vertexWeights, const SkeletonRoots& sk
         if (semantic == "JOINT")
         {
             jointOffset = input.attribute("offset").as_int(0);
-            ReadJointNames(input, skeletonRoots, mesh);
+            ReadJointNames(lookups, input, skinJoints, mesh);
         }
         else if (semantic == "WEIGHT")
         {
             weightOffset = input.attribute("offset").as_int(0);
-            ReadWeights(input, mesh);
+            ReadWeights(lookups, input, mesh);
         }
     }
     const std::vector<unsigned> pairCounts = ReadPairCounts(vertexWeights);
@@ -271,7 +319,7 @@ void ReadInfluences(const pugi::xml_node& vertexWeights, const SkeletonRoots& sk
 // Each joint name takes the next sixteen values of the array; every joint
 // record of that name gets them as its inverse bind matrix, in front of its
 // own transform.
-void ReadInverseBindMatrices(const pugi::xml_node& skin, Mesh& mesh)
+void ReadInverseBindMatrices(const DocumentLookups& lookups, const pugi::xml_node& skin, Mesh& mesh)
 {
     pugi::xml_node input;
     for (const pugi::xml_node& candidate : skin.child("joints").children("input"))
@@ -287,36 +335,47 @@ void ReadInverseBindMatrices(const pugi::xml_node& skin, Mesh& mesh)
         return;
     }
     const std::string id = ReferenceId(input.attribute("source").value(), "input");
-    const pugi::xml_node source = FindChildById(skin, "source", id);
+    const pugi::xml_node source = lookups.Source(skin, id);
     if (!source)
     {
         return;
     }
-    std::istringstream in = TextStream(source.child("float_array"));
+    // The records of each name, in the order of the records.
+    std::unordered_map<std::string_view, std::vector<std::size_t>> recordsByName;
+    for (std::size_t i = 0; i < mesh.joints.size(); ++i)
+    {
+        recordsByName[mesh.joints[i].name].push_back(i);
+    }
+    TextValues in = ElementValues(source.child("float_array"));
     Matrix44 matrix;
     for (const std::string& name : mesh.jointNames)
     {
         ReadMatrix(in, matrix);
-        for (Joint& joint : mesh.joints)
+        const auto records = recordsByName.find(name);
+        if (records == recordsByName.end())
         {
-            if (joint.name == name)
-            {
-                joint.invBindMatrix = matrix;
-                Matrix44::Multiply(joint.invBindMatrix, joint.transform, joint.transform);
-            }
+            continue;
+        }
+        for (const std::size_t i : records->second)
+        {
+            Joint& joint = mesh.joints[i];
+            joint.invBindMatrix = matrix;
+            Matrix44::Multiply(joint.invBindMatrix, joint.transform, joint.transform);
         }
     }
 }
 
 } // namespace
 
-void ReadSkin(const pugi::xml_node& skin, const SkeletonRoots& skeletonRoots, Mesh& mesh)
+void ReadSkin(const DocumentLookups& lookups, const pugi::xml_node& skin, const SkeletonRoots& skeletonRoots,
+              Mesh& mesh)
 {
     ReadMatrix(skin.child("bind_shape_matrix"), mesh.bindShapeMatrix);
     for (Vec3& position : mesh.vertex)
     {
         Matrix44::TransformPoint(position, mesh.bindShapeMatrix, &position);
     }
-    ReadInfluences(skin.child("vertex_weights"), skeletonRoots, mesh);
-    ReadInverseBindMatrices(skin, mesh);
+    const SkinJoints skinJoints{JointsByName(mesh.skeletonRoot), JointIdsBySid(skeletonRoots)};
+    ReadInfluences(lookups, skin.child("vertex_weights"), skinJoints, mesh);
+    ReadInverseBindMatrices(lookups, skin, mesh);
 }

@@ -41,7 +41,7 @@ Vec3 ReadRotationAngles(const pugi::xml_node& node, const RotationSids& sids)
         {
             if (std::find(sids[axis].begin(), sids[axis].end(), sid) != sids[axis].end())
             {
-                std::istringstream in = TextStream(rotate);
+                TextValues in = ElementValues(rotate);
                 for (int value = 0; value < 4; ++value)
                 {
                     in >> *axes[axis];
@@ -82,33 +82,6 @@ Matrix44 TransformElementsMatrix(const pugi::xml_node& node, const RotationSids&
     return matrix;
 }
 
-pugi::xml_node FindGeometry(const pugi::xml_node& instance, const std::string& id)
-{
-    const pugi::xml_node library = instance.root().first_element_by_path("COLLADA/library_geometries");
-    for (const pugi::xml_node& geometry : library.children("geometry"))
-    {
-        if (id == geometry.attribute("id").value() || id == geometry.attribute("name").value())
-        {
-            return geometry;
-        }
-    }
-    return pugi::xml_node();
-}
-
-// The matrix of the node that holds an instance: its matrix element, or
-// else its translate, rotate and scale elements.
-Matrix44 InstancingNodeMatrix(const pugi::xml_node& node)
-{
-    const pugi::xml_node matrixElement = node.child("matrix");
-    if (!matrixElement)
-    {
-        return TransformElementsMatrix(node, kInstanceRotationSids);
-    }
-    Matrix44 matrix;
-    ReadMatrix(matrixElement, matrix);
-    return matrix;
-}
-
 // Normals are turned like the positions, in the document's axes; they are
 // not renormalised, so a scaling matrix changes their length.
 void TurnNormals(const Matrix44& matrix, std::vector<Vec3>& normals)
@@ -122,20 +95,32 @@ void TurnNormals(const Matrix44& matrix, std::vector<Vec3>& normals)
 
 } // namespace
 
-void ReadInstanceGeometry(const pugi::xml_node& instance, Mesh& mesh)
+void ReadInstanceGeometry(const DocumentLookups& lookups, const pugi::xml_node& instance, Mesh& mesh)
 {
     const std::string id = ReferenceId(instance.attribute("url").value(), "instance_geometry");
-    const pugi::xml_node geometry = FindGeometry(instance, id);
+    const pugi::xml_node geometry = lookups.GeometryByIdOrName(id);
     if (!geometry)
     {
         Fail("Error: No geometry has the id or name " + id + ".");
     }
     mesh.name = geometry.attribute("name").value();
-    ReadMesh(geometry.child("mesh"), mesh);
+    ReadMesh(lookups, geometry.child("mesh"), mesh);
 
-    const Matrix44 matrix = InstancingNodeMatrix(instance.parent());
+    const Matrix44& matrix = lookups.Placement(instance.parent());
     MovePositions(matrix, mesh.vertex);
     TurnNormals(matrix, mesh.vnormal);
+}
+
+Matrix44 InstancingNodeMatrix(const pugi::xml_node& node)
+{
+    const pugi::xml_node matrixElement = node.child("matrix");
+    if (!matrixElement)
+    {
+        return TransformElementsMatrix(node, kInstanceRotationSids);
+    }
+    Matrix44 matrix;
+    ReadMatrix(matrixElement, matrix);
+    return matrix;
 }
 
 void MovePositions(const Matrix44& matrix, std::vector<Vec3>& positions)

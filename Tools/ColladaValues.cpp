@@ -5,14 +5,23 @@
 
 #include "common.hpp"
 
-std::string ElementText(const pugi::xml_node& element)
+namespace
+{
+// The text in place in the document, without a copy.
+const char* TextOf(const pugi::xml_node& element)
 {
     return element.text().as_string("");
 }
+}
 
-std::istringstream TextStream(const pugi::xml_node& element)
+std::string ElementText(const pugi::xml_node& element)
 {
-    return std::istringstream(ElementText(element));
+    return TextOf(element);
+}
+
+TextValues ElementValues(const pugi::xml_node& element)
+{
+    return TextValues(TextOf(element));
 }
 
 std::string ReferenceId(const char* reference, const char* holder)
@@ -42,51 +51,34 @@ std::size_t ListCount(const pugi::xml_node& array)
 std::size_t ListCount(const pugi::xml_node& countHolder, const pugi::xml_node& values)
 {
     const std::size_t count = static_cast<std::size_t>(ReadCount(countHolder));
-    return std::min(count, std::strlen(values.text().as_string("")));
+    return std::min(count, std::strlen(TextOf(values)));
 }
 
-void CheckIndex(long long index, std::size_t size, const char* list)
+void FailIndex(long long index, std::size_t size, const char* list)
 {
     if (index < 0)
     {
         Fail("Error: Index " + std::to_string(index) + " is before the start of the " + list + ".");
     }
-    if (static_cast<unsigned long long>(index) >= size)
-    {
-        Fail("Error: Index " + std::to_string(index) + " is beyond the end of the " + list + " (" +
-             std::to_string(size) + " entries).");
-    }
-}
-
-pugi::xml_node FindChildById(const pugi::xml_node& parent, const char* name, const std::string& id)
-{
-    for (const pugi::xml_node& child : parent.children(name))
-    {
-        if (id == child.attribute("id").value())
-        {
-            return child;
-        }
-    }
-    return pugi::xml_node();
+    Fail("Error: Index " + std::to_string(index) + " is beyond the end of the " + list + " (" + std::to_string(size) +
+         " entries).");
 }
 
 void ReadVec3(const pugi::xml_node& element, Vec3& v)
 {
-    std::istringstream in = TextStream(element);
-    in >> v.x >> v.y >> v.z;
+    float xyz[3] = {v.x, v.y, v.z};
+    ElementValues(element).Read(xyz, 3);
+    v = Vec3(xyz[0], xyz[1], xyz[2]);
 }
 
 void ReadMatrix(const pugi::xml_node& element, Matrix44& matrix)
 {
-    std::istringstream in = TextStream(element);
+    TextValues in = ElementValues(element);
     ReadMatrix(in, matrix);
 }
 
-void ReadMatrix(std::istream& in, Matrix44& matrix)
+void ReadMatrix(TextValues& in, Matrix44& matrix)
 {
-    for (float& value : matrix.m)
-    {
-        in >> value;
-    }
+    in.Read(matrix.m, 16);
     matrix.Transpose(matrix);
 }

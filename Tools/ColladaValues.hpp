@@ -2,26 +2,26 @@
 #define TROVANE_TOOLS_COLLADA_VALUES_HPP
 
 // How every COLLADA reader takes values out of the document: element text,
-// numbers from a text, counts, references and lookups by id.
+// numbers from a text, counts and references (the elements they name are
+// found by the document's lookups, ColladaLookups.hpp).
 
 #include <cstddef>
-#include <istream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <pugixml.hpp>
 
 #include "Matrix.hpp"
+#include "StreamNumbers.hpp"
 #include "Vec3.hpp"
 
 // The character data of an element, untrimmed; empty when there is none.
 std::string ElementText(const pugi::xml_node& element);
 
-// A stream over an element's text. Extraction follows the stream's rules: an
-// exhausted text leaves the destination as it was, a token that is not a
-// number stores 0 and stops all further reading from that text.
-std::istringstream TextStream(const pugi::xml_node& element);
+// The values of an element's text, read as a string stream over it reads
+// them: an exhausted text leaves the destination as it was, a token that is
+// not a number stores 0 and stops all further reading from that text.
+TextValues ElementValues(const pugi::xml_node& element);
 
 // The id a reference names: the reference without its first character.
 // An absent or empty reference ends the run; `holder` names the element
@@ -47,20 +47,20 @@ template <typename Entry>
 void ReadList(const pugi::xml_node& array, std::vector<Entry>& list)
 {
     list.resize(ListCount(array));
-    std::istringstream in = TextStream(array);
-    for (Entry& entry : list)
-    {
-        in >> entry;
-    }
+    ElementValues(array).Read(list.data(), list.size());
 }
 
 // Ends the run when `index` names no entry of a list of `size` entries;
 // `list` names the list in the message.
-void CheckIndex(long long index, std::size_t size, const char* list);
+[[noreturn]] void FailIndex(long long index, std::size_t size, const char* list);
 
-// The first child named `name` whose `id` attribute equals `id`, or an
-// empty handle.
-pugi::xml_node FindChildById(const pugi::xml_node& parent, const char* name, const std::string& id);
+inline void CheckIndex(long long index, std::size_t size, const char* list)
+{
+    if (index < 0 || static_cast<unsigned long long>(index) >= size)
+    {
+        FailIndex(index, size, list);
+    }
+}
 
 // Up to three values from the element's text into v.x, v.y, v.z.
 void ReadVec3(const pugi::xml_node& element, Vec3& v);
@@ -69,6 +69,6 @@ void ReadVec3(const pugi::xml_node& element, Vec3& v);
 // transposed: the document writes matrices for column vectors, Matrix44
 // multiplies row vectors. Missing values keep the elements `matrix` held.
 void ReadMatrix(const pugi::xml_node& element, Matrix44& matrix);
-void ReadMatrix(std::istream& in, Matrix44& matrix);
+void ReadMatrix(TextValues& in, Matrix44& matrix);
 
 #endif

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
-#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "EightDigits.hpp"
+#include "StreamNumbers.hpp"
 #include "common.hpp"
 
 namespace
@@ -24,85 +24,10 @@ const int kMaxMeshListSize = 65536;
 const size_t kMaxMeshTriangles = 65535;
 const char* const kTooFewCorners = "face has fewer than three readable corners";
 
-// The blanks of the C locale: space, \t, \n, \v, \f and \r.
-bool IsBlank(char c)
-{
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
 // The value of a decimal digit; above 9 for every other character.
 unsigned DigitValue(char c)
 {
     return static_cast<unsigned char>(c) - static_cast<unsigned>('0');
-}
-
-// The characters that may go on a number after a digit: digits and the
-// exponent's 'e' or 'E'. A table, as the plain numbers test the byte after
-// them with one look.
-constexpr std::array<bool, 256> GoesOnNumberTable()
-{
-    std::array<bool, 256> table{};
-    for (unsigned char c = '0'; c <= '9'; ++c)
-    {
-        table[c] = true;
-    }
-    table[static_cast<unsigned char>('e')] = true;
-    table[static_cast<unsigned char>('E')] = true;
-    return table;
-}
-
-constexpr std::array<bool, 256> kGoesOnNumber = GoesOnNumberTable();
-
-bool GoesOnNumber(char c)
-{
-    return kGoesOnNumber[static_cast<unsigned char>(c)];
-}
-
-// Numbers are mostly read eight bytes at a time, the first character in the
-// lowest byte.
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the reader takes bytes as little-endian words");
-
-// Eight bytes from p with each digit's byte turned into its value (the
-// bits of '0' cleared; no byte affects another).
-uint64_t DigitValues(const char* p)
-{
-    uint64_t bytes;
-    std::memcpy(&bytes, p, sizeof bytes);
-    return bytes ^ 0x3030303030303030;
-}
-
-// Bit 7 of each byte of `values` that holds no digit's value, that is, one
-// above 9. Only a byte above 0x89 carries into the next byte's flag, and
-// none is a digit or the point, so the flags are exact up to the first
-// flagged byte other than a point; no flag after that is used.
-uint64_t NonDigitFlags(uint64_t values)
-{
-    return ((values + 0x7676767676767676) | values) & 0x8080808080808080;
-}
-
-// How many bytes come before the first flagged one: 8 when none is.
-unsigned BeforeFirstFlag(uint64_t flags)
-{
-    return flags == 0 ? 8 : static_cast<unsigned>(__builtin_ctzll(flags)) / 8;
-}
-
-// The number that the first `count` (1 to 8) digit values make.
-uint64_t DigitsNumber(uint64_t values, unsigned count)
-{
-    // The digits go to the top bytes under zeros, as an eight-digit number.
-    uint64_t x = values << (64 - 8 * count);
-    // Pairs of digits, then fours, then all eight.
-    x = x * 10 + (x >> 8);
-    return ((x & 0x000000FF000000FF) * (100 + (1000000ULL << 32)) +
-            ((x >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >> 32;
-}
-
-// `values` without its byte `point` (0 to 7): the bytes above it move down
-// one, so that the digits on both sides of a point meet.
-uint64_t WithoutByte(uint64_t values, unsigned point)
-{
-    const uint64_t below = (uint64_t(1) << (8 * point)) - 1;
-    return (values & below) | ((values >> 8) & ~below);
 }
 
 // The statements the reader acts on, told apart by the line's first word.
@@ -116,99 +41,23 @@ enum class Keyword
     Group
 };
 
-// A decimal number as it is scanned: its digits as an integer (exact while
-// there are at most 19 of them), how many follow the point, and the exponent.
-struct Decimal
-{
-    // The correctly rounded float by a fast way, when one is exact; false
-    // when the general conversion must decide.
-    bool ToFloat(float& value) const
-    {
-        if (count > 19)
-        {
-            return false;
-        }
-        const int power = exponent - static_cast<int>(afterPoint);
-        return ByFloat(power, value) || ByDouble(power, value);
-    }
-
-    // Digits and power of ten exact in float: one correctly rounded
-    // division gives the float nearest the number. Most numbers have a
-    // fraction and no exponent; the others go the double way.
-    bool ByFloat(int power, float& value) const
-    {
-        if (digits > (uint64_t(1) << 24) || power > 0 || power < -10)
-        {
-            return false;
-        }
-        value = Divided(digits, static_cast<unsigned>(-power), negative);
-        return true;
-    }
-
-    // The float nearest digits / 10^afterPoint, with digits of at most 2^24
-    // and afterPoint of at most 10: float holds both exactly.
-    static float Divided(uint64_t digits, unsigned afterPoint, bool negative)
-    {
-        static const float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-        const float f = static_cast<float>(digits) / kPowers[afterPoint];
-        return negative ? -f : f;
-    }
-
-    // Digits and power of ten exact in double: one correctly rounded
-    // operation gives the double nearest the number, and that double rounds
-    // to the float nearest the number unless it lies halfway between two
-    // floats.
-    bool ByDouble(int power, float& value) const
-    {
-        static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-        if (digits > (uint64_t(1) << 53) || power < -22 || power > 22)
-        {
-            return false;
-        }
-        const double d = power < 0 ? static_cast<double>(digits) / kPowers[-power]
-                                   : static_cast<double>(digits) * kPowers[power];
-        return (d == 0 || (d >= 0x1p-126 && d <= 3.4028234e38)) && NearestFloat(d, negative, value);
-    }
-
-    // The float nearest the number whose nearest double is d, a normal
-    // float's value or zero; false when d lies halfway between two floats,
-    // where the number's further digits decide.
-    static bool NearestFloat(double d, bool negative, float& value)
-    {
-        uint64_t bits;
-        std::memcpy(&bits, &d, sizeof bits);
-        const uint64_t belowFloat = bits & ((uint64_t(1) << 29) - 1);
-        if (belowFloat == uint64_t(1) << 28)
-        {
-            return false;
-        }
-        value = static_cast<float>(negative ? -d : d);
-        return true;
-    }
-
-    bool negative = false;
-    uint64_t digits = 0;
-    size_t count = 0;
-    size_t afterPoint = 0;
-    int exponent = 0;
-};
-
 // Reads one line as a std::istringstream holding it reads with operator>> in
 // the C locale: every read skips blanks first and fails at the end of the
-// line, and a number takes the same characters, even when it is refused.
-// The stream would also stay failed after a failed read, but the reader
-// never reads on after one without clearing it, and the stream's end-of-file
-// state is set only where every read fails anyway; neither needs a copy.
+// line, and a number takes the same characters, even when it is refused
+// (the number module's reads). The stream would also stay failed after a
+// failed read, but the reader never reads on after one without clearing it,
+// and the stream's end-of-file state is set only where every read fails
+// anyway; neither needs a copy.
 // The line must end with a '\n', its only one: that is blank and no part of
 // a word or a number, so only skipping blanks has to test for the end of
 // the line, and the cursor never goes past it. Bytes after it are read only
 // in the words that take several at once, which the line source's padding
-// allows.
+// allows, and by the number reads, which stop at the '\n' and may look at
+// any byte before `end`, the end of the line source's buffer.
 class LineCursor
 {
 public:
-    explicit LineCursor(const char* begin) : at(begin) {}
+    LineCursor(const char* begin, const char* bufferEnd) : at(begin), end(bufferEnd) {}
 
     // Where the reading has got to.
     const char* Here() const { return at; }
@@ -262,7 +111,7 @@ public:
     }
 
     // An optional sign and decimal digits, refused outside the range of int.
-    bool Int(int& value) { return SkipBlanks() && IntHere(value); }
+    bool Int(int& value) { return SkipBlanks() && Take(at, value); }
 
     // One character and an int after it, as a corner's separator and index.
     bool SeparatorAndInt(int& value)
@@ -270,7 +119,7 @@ public:
         // The plain "/digits" has no blank to skip.
         if (*at == '/' && DigitValue(at[1]) <= 9)
         {
-            return IntDigits(at + 1, false, value);
+            return Take(at + 1, value);
         }
         char separator;
         return Char(separator) && Int(value);
@@ -367,25 +216,13 @@ public:
         return true;
     }
 
-    // The longest prefix of the form [sign] digits [. digits] [e [sign] digits]
-    // is taken; it must hold a digit before the 'e' (else the 'e' is not
-    // taken) and one after it. The value is correctly rounded; a value beyond
-    // the float range is refused.
+    // A float as the number module reads it; a value beyond the float range
+    // is refused, an underflow gives the correctly rounded tiny value.
     bool Float(float& value)
     {
         // Mostly one space comes before a number.
         at += *at == ' ';
-        if (PlainFloat(value))
-        {
-            return true;
-        }
-        if (!SkipBlanks())
-        {
-            return false;
-        }
-        const char* start = at;
-        Decimal number;
-        return ScanDecimal(number) && (number.ToFloat(value) || Convert(start, at, value));
+        return SkipBlanks() && Take(at, value);
     }
 
     // Takes the next non-blank character when it is c (std::ws, then peek()).
@@ -473,237 +310,15 @@ private:
         return PlainIndex<withNegative>(p, index);
     }
 
-    // The int whose sign or first digit is here, at a non-blank character.
-    bool IntHere(int& value)
+    // The number whose first character is at `start`: the cursor goes on
+    // after the characters it takes; false when they make no number or one
+    // beyond its range.
+    template <typename Number>
+    bool Take(const char* start, Number& value)
     {
-        const bool negative = *at == '-';
-        return IntDigits(SkipSign(at), negative, value);
-    }
-
-    // The digits of an int, from `digits` on, after its sign if it has one.
-    bool IntDigits(const char* digits, bool negative, int& value)
-    {
-        uint64_t taken = 0;
-        at = TakeDigits(digits, taken);
-        const size_t count = static_cast<size_t>(at - digits);
-        // One to nine digits always fit.
-        if (count - 1 < 9)
-        {
-            value = negative ? -static_cast<int>(taken) : static_cast<int>(taken);
-            return true;
-        }
-        const uint64_t limit = negative ? 2147483648U : 2147483647U;
-        const uint64_t magnitude = CappedValue(digits, at, taken, limit + 1);
-        if (count == 0 || magnitude > limit)
-        {
-            return false;
-        }
-        value = static_cast<int>(negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude));
-        return true;
-    }
-
-    // The scanning helpers below read a pointer into the line, not `at`
-    // itself: a character read may alias any object, so a loop that moved
-    // the member would store it back at every character.
-
-    static const char* SkipSign(const char* p) { return p + (*p == '+' || *p == '-'); }
-
-    // Takes the digits at p into `value`, as value * 10 + digit for each
-    // one, and returns the place after them. Past the nineteenth digit the
-    // value may wrap around.
-    static const char* TakeDigits(const char* p, uint64_t& value)
-    {
-        uint64_t taken = value;
-        for (unsigned digit; (digit = DigitValue(*p)) <= 9; ++p)
-        {
-            taken = taken * 10 + digit;
-        }
-        value = taken;
-        return p;
-    }
-
-    // The value of the digits from first to last, or `cap` if that is less;
-    // `taken` is what TakeDigits gave for them, exact up to nineteen digits.
-    static uint64_t CappedValue(const char* first, const char* last, uint64_t taken, uint64_t cap)
-    {
-        if (last - first <= 19)
-        {
-            return std::min(taken, cap);
-        }
-        // Growth stops at the cap, so it cannot wrap around.
-        uint64_t value = 0;
-        for (; first != last; ++first)
-        {
-            value = std::min(value * 10 + DigitValue(*first), cap);
-        }
-        return value;
-    }
-
-    // Most numbers are written as seven digits with a point among them or
-    // before them, after an optional '-', and at most one more digit: one
-    // eight-byte read takes them. Takes such a number when a fast way gives
-    // its value; takes nothing otherwise, for the general reads to decide.
-    bool PlainFloat(float& value)
-    {
-        const bool negative = *at == '-';
-        const char* p = at + negative;
-        const uint64_t values = DigitValues(p);
-        const uint64_t nonDigits = NonDigitFlags(values);
-        const char* end = nonDigits == kSecondByteFlag ? PlainUnitFloat(p, values, negative, value)
-                          : nonDigits == kThirdByteFlag ? PlainTensFloat(p, values, negative, value)
-                                                        : nullptr;
-        if (end == nullptr && (end = PlainPointedFloat(p, values, nonDigits, negative, value)) == nullptr)
-        {
-            return false;
-        }
-        at = end;
-        return true;
-    }
-
-    // The flags of eight bytes whose one non-digit is the second or the third.
-    static const uint64_t kSecondByteFlag = 0x8000;
-    static const uint64_t kThirdByteFlag = 0x800000;
-
-    // The commonest writing, "d.dddddd", at p, whose second byte alone is no
-    // digit: the integral digit and the fraction's six meet without a shift.
-    // Returns the place after it; nullptr for any other writing.
-    static const char* PlainUnitFloat(const char* p, uint64_t values, bool negative, float& value)
-    {
-        if (p[1] != '.' || GoesOnNumber(p[8]))
-        {
-            return nullptr;
-        }
-        const uint64_t digits = (values & 0xFF) * 1000000 + DigitsNumber(values & ~uint64_t(0xFFFF), 8);
-        value = Decimal::Divided(digits, 6, negative);
-        return p + 8;
-    }
-
-    // The next commonest, "dd.dddddd", at p, whose third byte alone is no
-    // digit among the first eight: the fraction's last digit lies after them.
-    // Returns the place after it; nullptr for any other writing, and for a
-    // value that the fast ways cannot give.
-    static const char* PlainTensFloat(const char* p, uint64_t values, bool negative, float& value)
-    {
-        if (p[2] != '.')
-        {
-            return nullptr;
-        }
-        const uint64_t firstSeven =
-            ((values & 0xFF) * 10 + ((values >> 8) & 0xFF)) * 100000 + DigitsNumber(values & ~uint64_t(0xFFFFFF), 8);
-        return WithNinthDigit(p, firstSeven, -6, negative, value);
-    }
-
-    // Seven digits at p with a point among or before them, and at most one
-    // more digit. Returns the place after them; nullptr for any other
-    // writing, and for a value that the fast ways cannot give.
-    static const char* PlainPointedFloat(const char* p, uint64_t values, uint64_t nonDigits, bool negative,
-                                         float& value)
-    {
-        // One flagged byte, the point, is exact: no byte before it carries.
-        const unsigned point = BeforeFirstFlag(nonDigits);
-        if ((nonDigits & (nonDigits - 1)) != 0 || point == 8 || p[point] != '.')
-        {
-            return nullptr;
-        }
-        const uint64_t digits = DigitsNumber(WithoutByte(values, point), 7);
-        if (!GoesOnNumber(p[8]))
-        {
-            value = Decimal::Divided(digits, 7 - point, negative);
-            return p + 8;
-        }
-        return WithNinthDigit(p, digits, static_cast<int>(point) - 8, negative, value);
-    }
-
-    // The seven digits at p, whose value is `firstSeven`, when a ninth byte,
-    // a digit, ends the number: `power` is the point's power of ten. Returns
-    // the place after it; nullptr for any other writing, and for a value
-    // that the fast ways cannot give.
-    static const char* WithNinthDigit(const char* p, uint64_t firstSeven, int power, bool negative, float& value)
-    {
-        if (DigitValue(p[8]) > 9 || GoesOnNumber(p[9]))
-        {
-            return nullptr;
-        }
-        Decimal number;
-        number.negative = negative;
-        number.digits = firstSeven * 10 + DigitValue(p[8]);
-        return number.ByFloat(power, value) || number.ByDouble(power, value) ? p + 9 : nullptr;
-    }
-
-    // Takes the characters of a number of the form that Float reads; false
-    // when they do not make a number.
-    bool ScanDecimal(Decimal& number)
-    {
-        number.negative = *at == '-';
-        const char* p = ScanDigitsAndPoint(SkipSign(at), number);
-        at = p;
-        if (number.count == 0)
-        {
-            return false;
-        }
-        if (*p != 'e' && *p != 'E')
-        {
-            return true;
-        }
-        const bool negative = p[1] == '-';
-        const char* digits = SkipSign(p + 1);
-        uint64_t taken = 0;
-        at = TakeDigits(digits, taken);
-        // Past this the value is zero or infinite anyway; the general conversion decides.
-        const int exponent = static_cast<int>(CappedValue(digits, at, taken, 100000));
-        number.exponent = negative ? -exponent : exponent;
-        return at != digits;
-    }
-
-    // Takes the digits and the point of a number, from `integral` on, into
-    // `number`, and returns the place after them. Mostly they lie in the
-    // first eight bytes, which are taken at once.
-    static const char* ScanDigitsAndPoint(const char* integral, Decimal& number)
-    {
-        const uint64_t values = DigitValues(integral);
-        const uint64_t nonDigits = NonDigitFlags(values);
-        const unsigned integralLength = BeforeFirstFlag(nonDigits);
-        if (integralLength == 8)
-        {
-            return ScanDigitsAndPointByBytes(integral, number);
-        }
-        if (integral[integralLength] != '.')
-        {
-            // Without digits this is no number.
-            number.digits = integralLength == 0 ? 0 : DigitsNumber(values, integralLength);
-            number.count = integralLength;
-            return integral + integralLength;
-        }
-        const uint64_t joined = WithoutByte(values, integralLength);
-        const unsigned fractionEnd = BeforeFirstFlag(nonDigits & (nonDigits - 1));
-        number.digits = fractionEnd == 1 ? 0 : DigitsNumber(joined, fractionEnd - 1);
-        number.count = fractionEnd - 1;
-        number.afterPoint = fractionEnd - 1 - integralLength;
-        if (fractionEnd < 8)
-        {
-            return integral + fractionEnd;
-        }
-        // The fraction may go on past the eight bytes.
-        const char* rest = integral + 8;
-        const char* p = TakeDigits(rest, number.digits);
-        number.afterPoint += static_cast<size_t>(p - rest);
-        number.count += static_cast<size_t>(p - rest);
-        return p;
-    }
-
-    // The same a byte at a time, for an integral part of eight digits or more.
-    static const char* ScanDigitsAndPointByBytes(const char* integral, Decimal& number)
-    {
-        const char* p = TakeDigits(integral, number.digits);
-        number.count = static_cast<size_t>(p - integral);
-        if (*p == '.')
-        {
-            const char* fraction = p + 1;
-            p = TakeDigits(fraction, number.digits);
-            number.afterPoint = static_cast<size_t>(p - fraction);
-            number.count += number.afterPoint;
-        }
-        return p;
+        const Taken taken = TakeNumber(start, end, value);
+        at = taken.next;
+        return taken.result == NumberRead::Stored;
     }
 
     // False at the end of the line.
@@ -731,24 +346,8 @@ private:
         return *p != '\n';
     }
 
-    // Converts the characters from start to end. Kept out of the number
-    // scanning, which it would make too large to inline; static, so that the
-    // cursor need not be kept in memory for it.
-    [[gnu::noinline]] static bool Convert(const char* start, const char* end, float& value)
-    {
-        const char* first = *start == '+' ? start + 1 : start;
-        const std::from_chars_result result = std::from_chars(first, end, value);
-        if (result.ec != std::errc::result_out_of_range)
-        {
-            return true;
-        }
-        // Out of range: an overflow is refused, an underflow gives the rounded tiny value.
-        const std::string text(first, end);
-        value = std::strtof(text.c_str(), nullptr);
-        return !std::isinf(value);
-    }
-
     const char* at;
+    const char* end;
 };
 
 // The lines of a file, read through one buffer that holds a chunk of the
@@ -783,6 +382,9 @@ public:
             *at == '\n' ? at : static_cast<const char*>(std::memchr(at, '\n', static_cast<size_t>(wholeEnd - at)));
         next = lineEnd + 1;
     }
+
+    // The end of the buffer: every byte before it may be read.
+    const char* End() const { return buffer.data() + buffer.size(); }
 
     // The place in the file of a byte in the buffer.
     uint64_t Offset(const char* at) const { return bufferOffset + static_cast<uint64_t>(at - buffer.data()); }
@@ -1167,7 +769,7 @@ template <typename Statement>
             continue;
         }
         ++lineNumber;
-        LineCursor line(begin);
+        LineCursor line(begin, lines.End());
         statement(line.TakeKeyword(), line, LinePlace{lines, begin});
         lines.Finish(line.Here());
     }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "ColladaReader.hpp"
+#include "InputFile.hpp"
 #include "common.hpp"
 
 int main(int argc, char** argv)
@@ -15,12 +16,11 @@ int main(int argc, char** argv)
     }
     const std::string inputPath = argv[1];
     ReuseFreedMemory();
-    if (!std::ifstream(inputPath, std::ios::binary))
+    if (!IsOpenableFile(argv[1], std::ifstream(inputPath, std::ios::binary)))
     {
         Fail("Error: Couldn't open file " + inputPath);
     }
     std::cerr << "Converting... " << std::endl;
-    LoadDAE(inputPath.c_str(), gMeshes);
-    WriteTrov(ModelFilePathFor(inputPath));
+    ConvertDAE(inputPath.c_str(), ModelFilePathFor(inputPath));
     return 0;
 }

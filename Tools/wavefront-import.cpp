@@ -2,20 +2,9 @@
 #include <iostream>
 #include <string>
 
-#include <sys/stat.h>
-
+#include "InputFile.hpp"
 #include "ObjReader.hpp"
 #include "common.hpp"
-
-namespace
-{
-// A directory opens as a stream on Linux but cannot be read as a file.
-bool IsOpenableFile(const char* path, std::ifstream& stream)
-{
-    struct stat info;
-    return stream.is_open() && stat(path, &info) == 0 && !S_ISDIR(info.st_mode);
-}
-}
 
 int main(int argc, char** argv)
 {

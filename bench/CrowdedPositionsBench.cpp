@@ -28,6 +28,7 @@
 
 #include <unistd.h>
 
+#include "GeneratedText.hpp"
 #include "ObjFiles.hpp"
 #include "ProcessTiming.hpp"
 
@@ -60,7 +61,7 @@ double GridY(int i)
 // every three of them, with a normal for every corner when asked.
 BenchFile ObjFile(const std::string& dir, const std::string& name, bool coincident, bool normals)
 {
-    ObjText obj;
+    GeneratedText obj;
     for (int i = 0; i < kPositions; ++i)
     {
         if (coincident)
@@ -89,14 +90,14 @@ BenchFile ObjFile(const std::string& dir, const std::string& name, bool coincide
         }
         obj.Triangles(1);
     }
-    return obj.Write(dir, name);
+    return obj.Write(dir, name, ".obj");
 }
 
 // One geometry of the positions, a triangle for every three, instanced by
 // one node with the matrix (sixteen numbers, rows first).
 BenchFile DaeFile(const std::string& dir, const std::string& name, bool nan)
 {
-    ObjText dae;
+    GeneratedText dae;
     dae.Line("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n");
     dae.Line("<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n");
     dae.Line("<library_geometries><geometry id=\"g\" name=\"g\"><mesh>\n");
@@ -128,7 +129,7 @@ BenchFile DaeFile(const std::string& dir, const std::string& name, bool nan)
     const char* matrix = nan ? "10 -10 0 0  0 0 1 0  0 0 0 0  0 0 0 1" : "1 0 0 0  0 1 0 0  0 0 1 0  0 0 0 1";
     dae.Line("<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\"><matrix>%s</matrix>", matrix);
     dae.Line("<instance_geometry url=\"#g\"/></node></visual_scene></library_visual_scenes>\n</COLLADA>\n");
-    return dae.Write(dir, name, "dae");
+    return dae.Write(dir, name, ".dae");
 }
 
 std::vector<Pair> WritePairs(const std::string& dir)

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include "GeneratedText.hpp"
 
 namespace
 {
@@ -22,7 +23,7 @@ double Height(int i, int j)
 
 // Positions, texture coordinates and, when asked, a unit normal per
 // position, of a grid whose first column lies at x = `shift`.
-void GridLists(ObjText& obj, double shift, bool normals)
+void GridLists(GeneratedText& obj, double shift, bool normals)
 {
     for (int j = 0; j < kRows; ++j)
     {
@@ -56,7 +57,7 @@ void GridLists(ObjText& obj, double shift, bool normals)
 
 // The grid's quads as bands, each begun by a group statement ("g" or "o");
 // `first` is the file index of the grid's first position.
-void GridFaces(ObjText& obj, const char* statement, const std::string& prefix, int first, bool normals)
+void GridFaces(GeneratedText& obj, const char* statement, const std::string& prefix, int first, bool normals)
 {
     for (int band = 0; band * kBandRows < kRows - 1; ++band)
     {
@@ -85,22 +86,22 @@ void GridFaces(ObjText& obj, const char* statement, const std::string& prefix, i
 
 BenchFile Grid(const std::string& dir, const std::string& name, bool normals)
 {
-    ObjText obj;
+    GeneratedText obj;
     GridLists(obj, 0, normals);
     GridFaces(obj, "g", "", 1, normals);
-    return obj.Write(dir, name);
+    return obj.Write(dir, name, ".obj");
 }
 }
 
 BenchFile ManyGrids(const std::string& dir, const std::string& name, int grids)
 {
-    ObjText obj;
+    GeneratedText obj;
     for (int g = 0; g < grids; ++g)
     {
         GridLists(obj, 30.0 * g, true);
         GridFaces(obj, "o", "grid" + std::to_string(g) + ".", 1 + g * kGridPositions, true);
     }
-    return obj.Write(dir, name);
+    return obj.Write(dir, name, ".obj");
 }
 
 namespace
@@ -109,7 +110,7 @@ namespace
 // another: the most vertices the grid can give.
 BenchFile FacetedGrid(const std::string& dir)
 {
-    ObjText obj;
+    GeneratedText obj;
     GridLists(obj, 0, false);
     for (int j = 0; j < kRows - 1; ++j)
     {
@@ -143,7 +144,7 @@ BenchFile FacetedGrid(const std::string& dir)
             }
         }
     }
-    return obj.Write(dir, "faceted");
+    return obj.Write(dir, "faceted", ".obj");
 }
 
 // 2,000 groups of 8 by 4 quads, each with its own lists, as exporters write
@@ -153,7 +154,7 @@ BenchFile ManyGroups(const std::string& dir)
     const int groups = 2000;
     const int columns = 9;
     const int rows = 5;
-    ObjText obj;
+    GeneratedText obj;
     for (int g = 0; g < groups; ++g)
     {
         obj.Line("g part%d\n", g);
@@ -182,7 +183,7 @@ BenchFile ManyGroups(const std::string& dir)
             }
         }
     }
-    return obj.Write(dir, "groups");
+    return obj.Write(dir, "groups", ".obj");
 }
 }
 

@@ -7,9 +7,6 @@
 // Grids are split into bands of rows, each its own group, so that every mesh
 // fits the model file's 16-bit vertex and triangle counts.
 
-#include <cstdio>
-#include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,42 +16,6 @@ struct BenchFile
     std::string path;
     size_t triangles = 0;
     size_t bytes = 0;
-};
-
-// The text of a generated file, built line by line, with the triangles it holds.
-class ObjText
-{
-public:
-    template <typename... Args>
-    void Line(const char* format, Args... args)
-    {
-        char line[256];
-        const int n = std::snprintf(line, sizeof line, format, args...);
-        text.append(line, static_cast<size_t>(n));
-    }
-
-    void Triangles(size_t n) { triangles += n; }
-
-    // Writes dir/NAME.EXTENSION.
-    BenchFile Write(const std::string& dir, const std::string& name, const std::string& extension = "obj") const
-    {
-        BenchFile file;
-        file.name = name;
-        file.path = dir + "/" + name + "." + extension;
-        file.triangles = triangles;
-        file.bytes = text.size();
-        std::ofstream out(file.path, std::ios::binary);
-        out << text;
-        if (!out)
-        {
-            throw std::runtime_error("cannot write " + file.path);
-        }
-        return file;
-    }
-
-private:
-    std::string text;
-    size_t triangles = 0;
 };
 
 // The file of `grids` grids side by side, each its own object ("o") split

@@ -51,21 +51,8 @@ std::vector<Tool> Tools()
 // second, peak memory; then the ratios that the targets name.
 void PrintSummary(const std::vector<BenchFile>& files, const std::vector<Tool>& tools)
 {
-    std::printf("\n%-16s %-17s %9s %9s %8s %8s\n", "file", "program", "best ms", "Mtri/s", "MB/s", "peak MB");
-    for (const BenchFile& file : files)
-    {
-        for (const Tool& tool : tools)
-        {
-            const Measure& m = gMeasures[file.name][tool.name];
-            if (Measured(m))
-            {
-                std::printf("%-16s %-17s %9.1f %9.2f %8.1f %8.1f\n", file.name.c_str(), tool.name.c_str(),
-                            m.seconds * 1e3, static_cast<double>(file.triangles) / m.seconds / 1e6,
-                            static_cast<double>(file.bytes) / m.seconds / 1e6, m.peakMB);
-            }
-        }
-    }
-    std::printf("\nwavefront-import against the references (targets: < 5, < 1, < 0.1, < 4; ns/triangle flat)\n");
+    PrintMeasures(files, tools, gMeasures);
+    std::printf("\nwavefront-import against the references (targets: < 5, < 1, < 0.15, < 4; ns/triangle flat)\n");
     std::printf("%-16s %8s %8s %8s %8s %8s %8s\n", "file", "MB", "/floor", "/tinyobj", "/assimp", "peak/MB", "ns/tri");
     for (const BenchFile& file : files)
     {

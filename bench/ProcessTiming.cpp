@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -94,6 +95,24 @@ void RegisterRuns(const std::vector<BenchFile>& files, const std::vector<Tool>& 
                 ->Repetitions(tool.repetitions)
                 ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
                 ->DisplayAggregatesOnly(true);
+        }
+    }
+}
+
+void PrintMeasures(const std::vector<BenchFile>& files, const std::vector<Tool>& tools, Measures& measures)
+{
+    std::printf("\n%-24s %-17s %9s %9s %8s %8s\n", "file", "program", "best ms", "Mtri/s", "MB/s", "peak MB");
+    for (const BenchFile& file : files)
+    {
+        for (const Tool& tool : tools)
+        {
+            const Measure& m = measures[file.name][tool.name];
+            if (Measured(m))
+            {
+                std::printf("%-24s %-17s %9.1f %9.2f %8.1f %8.1f\n", file.name.c_str(), tool.name.c_str(),
+                            m.seconds * 1e3, static_cast<double>(file.triangles) / m.seconds / 1e6,
+                            static_cast<double>(file.bytes) / m.seconds / 1e6, m.peakMB);
+            }
         }
     }
 }

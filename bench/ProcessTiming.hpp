@@ -45,6 +45,10 @@ ProcessRun RunProcess(const std::vector<std::string>& command, const std::string
 void RegisterRuns(const std::vector<BenchFile>& files, const std::vector<Tool>& tools, Measures& measures);
 
 bool Measured(const Measure& m);
+
+// A table of every measured file and tool: best wall time, triangles and
+// megabytes of input per second, peak memory.
+void PrintMeasures(const std::vector<BenchFile>& files, const std::vector<Tool>& tools, Measures& measures);
 // a's time over b's, 0 when either is missing.
 double Ratio(const Measure& a, const Measure& b);
 

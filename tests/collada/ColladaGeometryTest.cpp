@@ -159,6 +159,15 @@ TEST_F(ColladaGeometry, MissingIndicesRepeatTheLastValueRead)
     EXPECT_EQ(Of(uncounted.face[2].vInd), (Triple{3, 2, 1}));
 }
 
+// Values after the last polygon's are not read, so one beyond 16 bits there
+// is no fault.
+TEST_F(ColladaGeometry, ReadsNoIndexAfterTheLastPolygon)
+{
+    const Mesh mesh = LoadMesh(kTrianglePositions + Triangles(1, VertexInput(), "2 1 0 70000"));
+    ASSERT_EQ(mesh.face.size(), 1u);
+    EXPECT_EQ(Of(mesh.face[0].vInd), (Triple{2, 1, 0}));
+}
+
 // A NORMAL, TEXCOORD or COLOR input whose source is missing or holds no
 // values leaves its list empty; its offset still takes its place in every
 // corner, and its indices name nothing the toolkit reads.
@@ -335,6 +344,19 @@ TEST_F(ColladaGeometry, RefusesWhatItCannotRead)
          "Error: Index 3 is beyond the end of the positions (3 entries)."},
         {"a negative index", kTrianglePositions + Triangles(1, VertexInput(), "0 1 -1"),
          "Error: Index 65535 is beyond the end of the positions (3 entries)."},
+        // Beyond 16 bits the stream would read 65535 there and everywhere after
+        // it; the number is named as written, where a face first reads it or
+        // a place after it, so an earlier face's fault is still the one told.
+        {"an index beyond 16 bits", kTrianglePositions + Triangles(1, VertexInput(), "0 1 70000"),
+         "Error: Index 70000 is outside the 16 bits of a mesh's indices."},
+        {"a negative index beyond 16 bits", kTrianglePositions + Triangles(1, VertexInput(), "0 -0070000 1"),
+         "Error: Index -0070000 is outside the 16 bits of a mesh's indices."},
+        {"an index beyond 16 bits in an input the reader skips",
+         kTrianglePositions + Triangles(1, VertexInput(0) + Input("TEXTANGENT", "t", 1), "0 99999999999 1 0 2 0"),
+         "Error: Index 99999999999 is outside the 16 bits of a mesh's indices."},
+        {"an index beyond 16 bits after a face that fails",
+         kTrianglePositions + Triangles(2, VertexInput(), "0 1 5 0 1 70000"),
+         "Error: Index 5 is beyond the end of the positions (3 entries)."},
         {"a normal index past the end",
          kTrianglePositions + kNormals + Triangles(1, VertexInput(0) + Input("NORMAL", "nrm", 1), "0 0 1 6 2 0"),
          "Error: Index 6 is beyond the end of the normals (6 entries)."},

@@ -187,6 +187,12 @@ TEST_F(ColladaImport, ChecksItsCommandLine)
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.err, "Error: Couldn't open file missing.dae\n");
     EXPECT_TRUE(ListDir(dir).empty());
+    // A directory opens as a stream but is no document.
+    std::filesystem::create_directory(dir + "/scene.dae");
+    const RunResult directory = RunProgram(kProgram, {"scene.dae"}, dir);
+    EXPECT_EQ(directory.status, 1);
+    EXPECT_EQ(directory.err, "Error: Couldn't open file scene.dae\n");
+    EXPECT_EQ(ListDir(dir), (std::vector<std::string>{"scene.dae"}));
 }
 
 TEST_F(ColladaImport, WritesTheModelBesideItsInput)

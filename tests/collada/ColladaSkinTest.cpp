@@ -245,6 +245,21 @@ TEST_F(ColladaSkin, FindsEveryNamedJointOnceOutsideItsNamesakes)
 
     rig.skinBody = JointNames("") + FloatSource("weights", "1", 1) + VertexWeights(0, "", "");
     EXPECT_TRUE(LoadRig(rig).jointNames.empty());
+
+    // A name given again copies its joints again, and each of its inverse
+    // bind matrices goes in front of all of them in turn.
+    rig.skinBody = JointNames("Hand Root Hand") + FloatSource("weights", "1", 1) +
+                   InverseBindMatrices(kMove2AlongXRows + " " + kIdentityRows + " " + kMove2AlongXRows, 48) +
+                   VertexWeights(0, "", "");
+    const Mesh again = LoadRig(rig);
+    ASSERT_EQ(again.joints.size(), 5u);
+    for (int i : {0, 1, 3, 4})
+    {
+        EXPECT_EQ(again.joints[i].name, "Hand") << i;
+        EXPECT_TRUE(Near(Image(again.joints[i].transform, Vec3(0, 0, 0)), Vec3(4, 0, 0))) << i;
+    }
+    EXPECT_EQ(again.joints[2].name, "Root");
+    EXPECT_EQ(again.joints[1].children.size(), 0u);
 }
 
 // Tools name a skin's joints by their sid; such a name becomes the id of the

@@ -95,6 +95,24 @@ TEST_F(ColladaTransforms, PlacesPositionsByTheNodesTransform)
     }
 }
 
+// The node's transform elements, found once for all its instances, place
+// every one of them; those of other nodes place their own.
+TEST_F(ColladaTransforms, EveryInstanceOfANodeIsPlacedByThatNode)
+{
+    const std::string instance = "<instance_geometry url=\"#g\"/>";
+    const std::vector<Mesh> meshes = Load(Document(Geometry("g", "g", kMesh),
+                                                   "<node>" + instance + instance + "<translate>1 2 3</translate>" +
+                                                       instance + "</node>" + InstanceNode("#g", kTranslate5AlongX) +
+                                                       "<node>" + instance + "</node>"));
+    ASSERT_EQ(meshes.size(), 5u);
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(Near(meshes[i].vertex[0], Vec3(2, 4, 6))) << "instance " << i;
+    }
+    EXPECT_TRUE(Near(meshes[3].vertex[0], Vec3(6, 2, 3)));
+    EXPECT_TRUE(Near(meshes[4].vertex[0], Vec3(1, 2, 3)));
+}
+
 // A rotate turns by the right-hand rule about the document's axis its sid
 // names (its own axis values are not read), positions and normals alike; the
 // angle is its fourth value.

@@ -89,7 +89,7 @@ extern "C" [[noreturn]] void __wrap_exit(int status)
     __real_exit(status);
 }
 
-ReaderOutcome RunReader(ObjLoader load, const std::string& path)
+ReaderOutcome RunReader(FileReader load, const std::string& path)
 {
     ReaderOutcome outcome;
     gMeshes.clear();
@@ -120,7 +120,12 @@ ReaderOutcome RunReader(ObjLoader load, const std::string& path)
 ReaderOutcome RunConversion(bool whileReading, const std::string& path, const std::string& outFile)
 {
     gOutFile = outFile;
-    ReaderOutcome outcome = RunReader(whileReading ? ConvertWhileReading : ReadThenWrite, path);
+    return RunConversion(whileReading ? ConvertWhileReading : ReadThenWrite, path, outFile);
+}
+
+ReaderOutcome RunConversion(FileReader convert, const std::string& path, const std::string& outFile)
+{
+    ReaderOutcome outcome = RunReader(convert, path);
     std::ifstream written(outFile, std::ios::binary);
     outcome.meshes.assign(std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>());
     std::remove(outFile.c_str());

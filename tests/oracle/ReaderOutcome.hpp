@@ -1,10 +1,11 @@
 #ifndef TROVANE_TESTS_READEROUTCOME_HPP
 #define TROVANE_TESTS_READEROUTCOME_HPP
 
-// Runs an OBJ reader inside the test process and keeps everything it shows:
-// its exit status, what it printed, and the meshes it left in gMeshes. Both
-// readers end the process on bad input; a program that links this file with
-// -Wl,--wrap=exit turns that end into an exception the run catches.
+// Runs a reader or a conversion (of an OBJ file or a COLLADA document)
+// inside the test process and keeps everything it shows: its exit status,
+// what it printed, and the meshes it left in gMeshes. The readers end the
+// process on bad input; a program that links this file with -Wl,--wrap=exit
+// turns that end into an exception the run catches.
 
 #include <string>
 
@@ -24,14 +25,18 @@ struct ReaderOutcome
     }
 };
 
-using ObjLoader = void (*)(const std::string& path);
+// Reads or converts the file at `path`.
+using FileReader = void (*)(const std::string& path);
 
-ReaderOutcome RunReader(ObjLoader load, const std::string& path);
+ReaderOutcome RunReader(FileReader load, const std::string& path);
 
 // Converts the OBJ file at `path` into `outFile` with ConvertObj (while
 // reading) or with LoadObj and then WriteTrov; `meshes` holds the bytes of
 // the model file it left there, which is then removed.
 ReaderOutcome RunConversion(bool whileReading, const std::string& path, const std::string& outFile);
+
+// The same for any conversion of `path` that writes `outFile`.
+ReaderOutcome RunConversion(FileReader convert, const std::string& path, const std::string& outFile);
 
 // A readable account of an outcome for a failure message.
 std::string Describe(const ReaderOutcome& outcome);

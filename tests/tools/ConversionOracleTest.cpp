@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "ConversionComparison.hpp"
 #include "ObjReader.hpp"
 #include "ObjText.hpp"
 #include "ReaderOutcome.hpp"
@@ -46,20 +47,9 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    struct Conversion
-    {
-        ReaderOutcome outcome;
-        std::vector<std::string> filesLeft;
-
-        bool operator==(const Conversion& o) const { return outcome == o.outcome && filesLeft == o.filesLeft; }
-    };
-
     Conversion Run(bool whileReading, const std::string& path)
     {
-        Conversion c;
-        c.outcome = RunConversion(whileReading, path, outFile);
-        c.filesLeft = ListDir(dir);
-        return c;
+        return Converted(RunConversion(whileReading, path, outFile), dir);
     }
 
     // True when both ways give the same conversion; reports the difference.
@@ -67,16 +57,12 @@ protected:
     {
         const std::string path = dir + "/input.obj";
         WriteText(path, text);
-        const Conversion streamed = Run(true, path);
-        const Conversion batch = Run(false, path);
-        if (streamed == batch)
+        const std::string difference = ConversionDifference(Run(true, path), Run(false, path));
+        if (difference.empty())
         {
             return true;
         }
-        ADD_FAILURE() << label << ", input:\n"
-                      << Escaped(text.substr(0, 2000)) << "\nwhile reading: " << Describe(streamed.outcome) << ", "
-                      << streamed.filesLeft.size() << " files left\nread, then written: " << Describe(batch.outcome)
-                      << ", " << batch.filesLeft.size() << " files left";
+        ADD_FAILURE() << label << ", input:\n" << Escaped(text.substr(0, 2000)) << "\n" << difference;
         return false;
     }
 
