@@ -1,41 +1,9 @@
 #include "ObjFaces.hpp"
 
-#include <algorithm>
 
 namespace
 {
-// Mesh-local indices are 16 bits wide.
-const int kMaxMeshListSize = 65536;
 const char* const kTooFewCorners = "face has fewer than three readable corners";
-
-Vec3 Element(const Coordinates<Vec3>& c)
-{
-    return Vec3(c[0], c[1], c[2]);
-}
-
-TexCoord Element(const Coordinates<TexCoord>& c)
-{
-    return TexCoord(c[0], c[1]);
-}
-}
-
-// By calloc: a big block comes from the system already zeroed, where new
-// would write every entry, and a page no face reaches is never touched.
-bool LocalIndices::Size(size_t fileListSize)
-{
-    entries.reset(static_cast<uint32_t*>(std::calloc(fileListSize, sizeof(uint32_t))));
-    count = fileListSize;
-    return entries != nullptr || fileListSize == 0;
-}
-
-void LocalIndices::Forget()
-{
-    generation += kNextGeneration;
-    if (generation == 0)
-    {
-        std::fill_n(entries.get(), count, 0);
-        generation = kNextGeneration;
-    }
 }
 
 void FaceReader::SizeLocalIndices()
@@ -60,6 +28,11 @@ void FaceReader::FailAtLine(const std::string& problem) const
     ::FailAtLine(path, lineNumber, problem);
 }
 
+void FaceReader::FailMeshListFull(const char* kind, const Mesh& mesh) const
+{
+    Fail("Error: mesh " + mesh.name + " uses more than 65536 " + kind + "s, more than its 16-bit indices can address");
+}
+
 void FaceReader::FailNoElement(int index, const char* kind, size_t fileListSize) const
 {
     FailAtLine("face index " + std::to_string(index) + " names no " + kind + " (the file has " +
@@ -68,8 +41,7 @@ void FaceReader::FailNoElement(int index, const char* kind, size_t fileListSize)
 
 // The mesh-local index of the element that a face index names: n > 0
 // counts from the start of the file, n < 0 back from the last element
-// defined so far. Faces use most elements again, so the group's lookup
-// comes first and the copy and the errors stay out of its way.
+// defined so far.
 template <typename T>
 inline unsigned short FaceReader::Use(ElementKind<T>& kind, const Mesh& mesh, std::vector<T>& meshList, int index)
 {
@@ -79,41 +51,12 @@ inline unsigned short FaceReader::Use(ElementKind<T>& kind, const Mesh& mesh, st
     {
         FailNoElement(index, kind.name, kind.file.size());
     }
-    const int found = kind.local.Find(static_cast<size_t>(i));
-    return static_cast<unsigned short>(found >= 0 ? found : CopyToMesh(kind, mesh, meshList, static_cast<size_t>(i)));
-}
-
-// An empty mesh list starts with room for a small group's elements: grown
-// from nothing one by one, it cost more than the copies themselves in files
-// of many small groups. From there push_back doubles it to the powers of two
-// it reaches from nothing, so big meshes take no more memory. A full list
-// fails.
-template <typename T>
-void FaceReader::StartOrEndMeshList(const ElementKind<T>& kind, const Mesh& mesh, std::vector<T>& meshList) const
-{
-    const size_t kFirstRoom = 64;
-    if (!meshList.empty())
+    const int local = kind.Local(static_cast<size_t>(i), meshList);
+    if (local < 0)
     {
-        Fail("Error: mesh " + mesh.name + " uses more than 65536 " + kind.name +
-             "s, more than its 16-bit indices can address");
+        FailMeshListFull(kind.name, mesh);
     }
-    meshList.reserve(kFirstRoom);
-}
-
-// The group's first use of a file element: the mesh gets its own copy.
-template <typename T>
-inline int FaceReader::CopyToMesh(ElementKind<T>& kind, const Mesh& mesh, std::vector<T>& meshList, size_t fileIndex)
-{
-    const int local = static_cast<int>(meshList.size());
-    // One test for the empty list and the full one.
-    static_assert((kMaxMeshListSize & (kMaxMeshListSize - 1)) == 0, "the list's limit is a power of two");
-    if ((local & (kMaxMeshListSize - 1)) == 0)
-    {
-        StartOrEndMeshList(kind, mesh, meshList);
-    }
-    meshList.push_back(Element(kind.file[fileIndex]));
-    kind.local.Set(fileIndex, local);
-    return local;
+    return static_cast<unsigned short>(local);
 }
 
 // Reads the rest of corner k after its position index, in the form that the

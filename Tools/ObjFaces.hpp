@@ -9,83 +9,12 @@
 // or v/vt/vn) of every face of the mesh; a fourth corner makes a quad
 // a, b, c, d into the triangles (a, b, c) and (c, d, a).
 
-#include <array>
-#include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
+#include "ObjElements.hpp"
 #include "ObjLineCursor.hpp"
 #include "common.hpp"
-
-// For the current group: 0-based file index -> index in the mesh's own list.
-// A group statement forgets every entry by moving to a new generation.
-class LocalIndices
-{
-public:
-    // Room for the index of every element of a file list; false when there is no memory for it.
-    bool Size(size_t fileListSize);
-
-    size_t FileListSize() const { return count; }
-
-    // -1 when the group has not used the file element yet: less the current
-    // generation, an entry of an earlier one wraps around above 0xFFFF.
-    int Find(size_t fileIndex) const
-    {
-        const uint32_t local = entries[fileIndex] - generation;
-        return local <= 0xFFFF ? static_cast<int>(local) : -1;
-    }
-
-    void Set(size_t fileIndex, int local) { entries[fileIndex] = generation | static_cast<uint32_t>(local); }
-
-    void Forget();
-
-private:
-    static const uint32_t kNextGeneration = 0x10000;
-
-    // For memory from calloc.
-    struct FreeDeleter
-    {
-        void operator()(void* p) const { std::free(p); }
-    };
-
-    // generation | local index: local indices fit the low 16 bits, and the
-    // generation counts in the high 16 from 1; 0 is no generation.
-    std::unique_ptr<uint32_t[], FreeDeleter> entries;
-    size_t count = 0;
-    uint32_t generation = kNextGeneration;
-};
-
-// A file element as its coordinates: plain floats, which a growing file-wide
-// list moves at once, where the element types' own assignment moves them one
-// by one.
-template <typename T>
-using Coordinates = std::array<float, sizeof(T) / sizeof(float)>;
-
-// One kind of element that face corners name: positions, texture
-// coordinates or normals.
-template <typename T>
-struct ElementKind
-{
-    explicit ElementKind(const char* aName) : name(aName) {}
-
-    // As the messages name one element.
-    const char* name;
-    // Every element of the file, in file order (pass 1).
-    std::vector<Coordinates<T>> file;
-    // Statements of the kind passed so far in pass 2, for relative indices.
-    int passed = 0;
-    LocalIndices local;
-};
-
-// The elements of the whole file that face corners name.
-struct FileElements
-{
-    ElementKind<Vec3> positions{"position"};
-    ElementKind<TexCoord> texCoords{"texture coordinate"};
-    ElementKind<Vec3> normals{"normal"};
-};
 
 // Reads face statements into the current mesh.
 class FaceReader
@@ -133,12 +62,9 @@ private:
     unsigned short UseNormal(Mesh& mesh, int index) { return Use(elements.normals, mesh, mesh.vnormal, index); }
     template <typename T>
     unsigned short Use(ElementKind<T>& kind, const Mesh& mesh, std::vector<T>& meshList, int index);
-    template <typename T>
-    int CopyToMesh(ElementKind<T>& kind, const Mesh& mesh, std::vector<T>& meshList, size_t fileIndex);
-    template <typename T>
-    void StartOrEndMeshList(const ElementKind<T>& kind, const Mesh& mesh, std::vector<T>& meshList) const;
     [[noreturn]] void FailAtLine(const std::string& problem) const;
     [[noreturn]] void FailNoElement(int index, const char* kind, size_t fileListSize) const;
+    [[noreturn]] void FailMeshListFull(const char* kind, const Mesh& mesh) const;
 
     const std::string& path;
     FileElements& elements;

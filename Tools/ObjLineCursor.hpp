@@ -131,13 +131,9 @@ public:
     template <bool withNegative = false>
     bool PlainCorner(bool hasTex, bool hasNormal, int (&indices)[3])
     {
-        const char* p = at;
-        while (*p == ' ')
-        {
-            ++p;
-        }
-        const char* first = p;
-        if ((p = PlainIndex<withNegative>(p, indices[0])) == nullptr)
+        const char* first;
+        const char* p = PlainPositionIndex<withNegative>(indices[0], first);
+        if (p == nullptr)
         {
             return false;
         }
@@ -174,13 +170,9 @@ public:
     template <bool withNegative = false>
     bool PlainFirstCorner(int (&indices)[3], bool& hasTex, bool& hasNormal)
     {
-        const char* p = at;
-        while (*p == ' ')
-        {
-            ++p;
-        }
-        const char* first = p;
-        if ((p = PlainIndex<withNegative>(p, indices[0])) == nullptr)
+        const char* first;
+        const char* p = PlainPositionIndex<withNegative>(indices[0], first);
+        if (p == nullptr)
         {
             return false;
         }
@@ -266,6 +258,21 @@ private:
         const char second = at[1];
         at += 2;
         return second == 't' ? Keyword::TexCoord : second == 'n' ? Keyword::Normal : Keyword::Other;
+    }
+
+    // The spaces and the position index that begin a plainly written corner:
+    // gives the index and where its characters begin, and returns the place
+    // after them; nullptr for any other writing.
+    template <bool withNegative>
+    const char* PlainPositionIndex(int& index, const char*& first) const
+    {
+        const char* p = at;
+        while (*p == ' ')
+        {
+            ++p;
+        }
+        first = p;
+        return PlainIndex<withNegative>(p, index);
     }
 
     // One to seven digits at p (with a '-' before them too), read at once:

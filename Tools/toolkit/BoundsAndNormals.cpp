@@ -32,9 +32,17 @@ void Mesh::SolveAABB()
     aabbMax = Vec3(-kMaxValue, -kMaxValue, -kMaxValue);
     for (const Vec3& p : vertex)
     {
-        WarnBeyondBound(p);
         aabbMin = Vec3::Min2(aabbMin, p);
         aabbMax = Vec3::Max2(aabbMax, p);
+    }
+    // The box takes in every position beyond the bound, so it tells whether any lines are due.
+    if (aabbMin.x < -kMaxValue || aabbMin.y < -kMaxValue || aabbMin.z < -kMaxValue || aabbMax.x > kMaxValue ||
+        aabbMax.y > kMaxValue || aabbMax.z > kMaxValue)
+    {
+        for (const Vec3& p : vertex)
+        {
+            WarnBeyondBound(p);
+        }
     }
 }
 

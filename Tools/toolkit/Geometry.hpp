@@ -9,22 +9,16 @@
 // flips the sign of a NaN that a transform made, so only one NaN makes the
 // bits the formula's own.
 
-#include <cmath>
-#include <cstdint>
-#include <cstring>
+#include <limits>
 
 #include "Vec3.hpp"
 
+// The default NaN's bits are 0xFFC00000: sign set, quiet, no payload.
+constexpr float kDefaultNaN = -std::numeric_limits<float>::quiet_NaN();
+
 inline float WithDefaultNaN(float f)
 {
-    if (!std::isnan(f))
-    {
-        return f;
-    }
-    // Sign set, quiet, no payload.
-    const uint32_t bits = 0xFFC00000u;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
+    return f == f ? f : kDefaultNaN;
 }
 
 inline Vec3 WithDefaultNaN(const Vec3& v)
