@@ -1,7 +1,8 @@
 // Interleaving: the output vertices and 16-bit triangles of a mesh, made
 // corner by corner in face order. The de-duplication rule:
 // - a corner's attributes (position, normal, texture coordinate, colour)
-//   match a vertex's when no component differs by more than 1e-4;
+//   match a vertex's when no component differs by more than 1e-4 (a NaN
+//   difference is not more);
 // - a corner reuses only a vertex that an earlier triangle holds in the same
 //   slot (a, b or c as the corner is the first, second or third);
 // - of those, the first triangle in order whose vertex matches gives it;

@@ -2,8 +2,8 @@
 // hands over is completed and written at once, so that memory holds one
 // mesh at a time, yet the model file, the messages and the status are those
 // of reading every mesh into gMeshes first and then calling WriteTrov. So
-// what the passes print is held until the reader is done; a reading error,
-// which would have come before any pass, is then the run's only message;
+// what the passes print is held until the reader is done, and a reading
+// error, which would have come before any pass, ends the run without it;
 // the first mesh that the passes refuse stops the writing, and its refusal
 // is kept until the reader is done; and whether a faceless mesh is left out
 // waits for the meshes still unread.
