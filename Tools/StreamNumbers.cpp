@@ -73,7 +73,7 @@ const char* FloatCharacters(const char* p, const char* end)
 // hold; that ends as reading int's own range does. The digits are taken to
 // the last one, also past the range.
 template <typename Integer>
-[[gnu::always_inline]] inline Taken TakeInteger(const char* at, const char* end, Integer& value)
+inline Taken TakeInteger(const char* at, const char* end, Integer& value)
 {
     using Limits = std::numeric_limits<Integer>;
     const bool negative = *at == '-';
@@ -127,7 +127,7 @@ template <typename Integer>
     return {p, NumberRead::Stored};
 }
 
-[[gnu::always_inline]] inline Taken TakeFloat(const char* at, const char* end, float& value)
+inline Taken TakeFloat(const char* at, const char* end, float& value)
 {
     // fast_float takes no '+' before the digits, and takes "inf" and "nan"
     // after a sign, which the stream refuses: it needs a digit or a point.
@@ -182,7 +182,7 @@ namespace
 // blank or a sign first, more digits, a value beyond the range, the end
 // of the text near), which the general read then takes.
 template <typename Integer>
-[[gnu::always_inline]] inline bool TakeShortInteger(const char*& p, const char* end, Integer& value, bool spaceToo)
+inline bool TakeShortInteger(const char*& p, const char* end, Integer& value, bool spaceToo)
 {
     if (end - p < 8)
     {

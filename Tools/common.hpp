@@ -1,8 +1,10 @@
 #ifndef TROVANE_TOOLS_COMMON_HPP
 #define TROVANE_TOOLS_COMMON_HPP
 
-// The converters' mesh data model, the passes that complete a mesh and the
-// model file writer. Compiled into both converter programs.
+// The converters' toolkit: the mesh data model, the passes that complete a
+// mesh and the model file writer, compiled into both converter programs.
+// This is its one interface; toolkit/ holds its files, one concern each
+// (the pass order in toolkit/PassOrder.cpp).
 
 #include <functional>
 #include <map>

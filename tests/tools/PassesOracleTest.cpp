@@ -1,6 +1,6 @@
 // The fast vertex-normal, interleave and vertex-tangent passes against their
-// plain forms, and the four-lane bounding-box, face-normal and face-tangent
-// passes against their scalar forms, on seeded random meshes built to meet
+// plain forms, and the bounding-box, face-normal and face-tangent passes
+// against their element-by-element forms, on seeded random meshes built to meet
 // the matching rules' edge cases: duplicates at, within and just beyond the
 // tolerance, NaNs and infinities, degenerate faces and faces naming one
 // position twice.

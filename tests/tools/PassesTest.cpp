@@ -347,13 +347,13 @@ TEST(InfluenceDeathTest, BrokenInvariantsEndTheRunWithTheirAssertionLine)
 {
     Influence influence = MakeInfluence({0, 1}, {0, 1});
     EXPECT_EXIT(Take4mostSignificantWeights({}, influence), testing::ExitedWithCode(1),
-                "^common\\.cpp:[0-9]+: void Take4mostSignificantWeights\\(const std::vector<float>&, Influence&\\): "
+                "^Influences\\.cpp:[0-9]+: void Take4mostSignificantWeights\\(const std::vector<float>&, Influence&\\): "
                 "Assertion `!weights\\.empty\\(\\)' failed\\.\n$");
     Mesh m;
     m.interleavedInfluences = {MakeInfluence({0}, {0})};
     m.weights = {1.0f};
     EXPECT_EXIT(m.BuildVertexInfluences(), testing::ExitedWithCode(1),
-                "^common\\.cpp:[0-9]+: void Mesh::BuildVertexInfluences\\(\\): "
+                "^Influences\\.cpp:[0-9]+: void Mesh::BuildVertexInfluences\\(\\): "
                 "Assertion `!interleavedVertices\\.empty\\(\\)' failed\\.\n$");
 }
 
