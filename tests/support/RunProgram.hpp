@@ -15,7 +15,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace trovtest
@@ -64,6 +66,50 @@ inline bool UnprivilegedRunsPossible()
     return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
 }
 
+// A fresh empty directory under the system's temporary directory.
+inline std::string MakeTempDir()
+{
+    char pattern[] = "/tmp/trovtest-XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir ? dir : "";
+}
+
+// The path from which the unprivileged user runs `program`. A build may lie
+// where that user cannot reach (under root's home on a fresh machine), so a
+// test run as root runs a copy of the program in a directory every user may
+// enter, made once per program and removed when the test program ends.
+inline std::string ReachableByEveryone(const std::string& program)
+{
+    if (geteuid() != 0)
+    {
+        return program;
+    }
+    namespace fs = std::filesystem;
+    // Program -> its copy; each copy alone in its directory.
+    struct Copies : std::map<std::string, std::string>
+    {
+        ~Copies()
+        {
+            for (const auto& entry : *this)
+            {
+                std::error_code ignored;
+                fs::remove_all(fs::path(entry.second).parent_path(), ignored);
+            }
+        }
+    };
+    static Copies copies;
+    std::string& copy = copies[program];
+    if (copy.empty())
+    {
+        const std::string dir = MakeTempDir();
+        copy = dir + "/" + fs::path(program).filename().string();
+        fs::copy_file(program, copy);
+        fs::permissions(dir, fs::perms(0755));
+        fs::permissions(copy, fs::perms(0755));
+    }
+    return copy;
+}
+
 inline std::string Slurp(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -96,6 +142,7 @@ struct StartedProgram
 inline StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& args,
                                    const std::string& workDir, long fileSizeLimit = 0, RunAs user = RunAs::TestUser)
 {
+    const std::string path = user == RunAs::Unprivileged ? ReachableByEveryone(program) : program;
     char outPath[] = "/tmp/trovtest-stdout-XXXXXX";
     char errPath[] = "/tmp/trovtest-stderr-XXXXXX";
     const int out = mkstemp(outPath);
@@ -123,13 +170,13 @@ inline StartedProgram StartProgram(const std::string& program, const std::vector
             setrlimit(RLIMIT_FSIZE, &limit);
         }
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(program.c_str()));
+        argv.push_back(const_cast<char*>(path.c_str()));
         for (const std::string& a : args)
         {
             argv.push_back(const_cast<char*>(a.c_str()));
         }
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execv(path.c_str(), argv.data());
         _exit(127);
     }
     for (int fd : {out, err})
@@ -190,14 +237,6 @@ inline RunResult RunProgramStopped(const std::string& program, const std::vector
         usleep(1000);
     }
     return FinishProgram(started);
-}
-
-// A fresh empty directory under the system's temporary directory.
-inline std::string MakeTempDir()
-{
-    char pattern[] = "/tmp/trovtest-XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? dir : "";
 }
 
 inline void WriteText(const std::string& path, const std::string& text)
