@@ -53,19 +53,6 @@ inline bool DropPrivileges()
     return setgroups(0, nullptr) == 0 && setgid(kUnprivilegedId) == 0 && setuid(kUnprivilegedId) == 0;
 }
 
-// Whether RunAs::Unprivileged can be had here (a container may deny root the change of user).
-inline bool UnprivilegedRunsPossible()
-{
-    const pid_t pid = fork();
-    if (pid == 0)
-    {
-        _exit(DropPrivileges() ? 0 : 1);
-    }
-    int wstatus = 0;
-    waitpid(pid, &wstatus, 0);
-    return WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0;
-}
-
 // A fresh empty directory under the system's temporary directory.
 inline std::string MakeTempDir()
 {
@@ -128,6 +115,11 @@ inline std::vector<std::string> ListDir(const std::string& dir)
     return names;
 }
 
+// The statuses of a program that StartProgram could not start: as a shell
+// reports them, the user could not be changed, or the program not run.
+constexpr int kCouldNotBecomeUser = 126;
+constexpr int kCouldNotStart = 127;
+
 // A program started by StartProgram, whose output goes to files of its own.
 struct StartedProgram
 {
@@ -152,7 +144,7 @@ inline StartedProgram StartProgram(const std::string& program, const std::vector
     {
         if (chdir(workDir.c_str()) != 0)
         {
-            _exit(127);
+            _exit(kCouldNotStart);
         }
         dup2(out, 1);
         dup2(err, 2);
@@ -161,7 +153,7 @@ inline StartedProgram StartProgram(const std::string& program, const std::vector
         signal(SIGTERM, SIG_DFL);
         if (user == RunAs::Unprivileged && !DropPrivileges())
         {
-            _exit(126);
+            _exit(kCouldNotBecomeUser);
         }
         if (fileSizeLimit > 0)
         {
@@ -177,7 +169,7 @@ inline StartedProgram StartProgram(const std::string& program, const std::vector
         }
         argv.push_back(nullptr);
         execv(path.c_str(), argv.data());
-        _exit(127);
+        _exit(kCouldNotStart);
     }
     for (int fd : {out, err})
     {
@@ -208,6 +200,15 @@ inline RunResult RunProgram(const std::string& program, const std::vector<std::s
                             const std::string& workDir, long fileSizeLimit = 0, RunAs user = RunAs::TestUser)
 {
     return FinishProgram(StartProgram(program, args, workDir, fileSizeLimit, user));
+}
+
+// Whether RunAs::Unprivileged can run `program` (without arguments) here: a
+// container may deny root the change of user, or deny that user the
+// system's own files.
+inline bool UnprivilegedRunsPossible(const std::string& program)
+{
+    const int status = RunProgram(program, {}, "/", 0, RunAs::Unprivileged).status;
+    return status != kCouldNotBecomeUser && status != kCouldNotStart;
 }
 
 // Runs `program` with `args` in `workDir` and sends it `signal` while it is

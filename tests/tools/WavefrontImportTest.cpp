@@ -396,10 +396,10 @@ TEST_F(WavefrontImport, AnOutputPathThatCannotBeOpenedForWritingIsRefusedBeforeT
 // converter as an unprivileged user, since root may write anything.
 TEST_F(WavefrontImport, AnOutputPathThatPermissionsForbidIsRefusedBeforeThePasses)
 {
-    if (!UnprivilegedRunsPossible())
+    if (!UnprivilegedRunsPossible(kProgram))
     {
-        GTEST_SKIP() << "run as root, and root may not become the unprivileged user here: permissions would not "
-                        "refuse root (the directory, pipe and link cases still test the refusal)";
+        GTEST_SKIP() << "run as root, and the unprivileged user cannot run the converter here: permissions would "
+                        "not refuse root (the directory, pipe and link cases still test the refusal)";
     }
     const UnwritableCase cases[] = {
         {"a read-only model file", "ship.obj",
@@ -512,9 +512,9 @@ TEST_F(WavefrontImport, APipeAtTheOutputPathIsWrittenInto)
 // written in place, and only once it is complete: a failed run keeps it.
 TEST_F(WavefrontImport, AWritableModelFileInADirectoryThatTakesNoNewFileIsWrittenInPlace)
 {
-    if (!UnprivilegedRunsPossible())
+    if (!UnprivilegedRunsPossible(kProgram))
     {
-        GTEST_SKIP() << "root may not become the unprivileged user here, and root writes into any directory";
+        GTEST_SKIP() << "the unprivileged user cannot run the converter here, and root writes into any directory";
     }
     ASSERT_EQ(Convert("ship.obj", kTriangle).status, 0);
     const std::string model = Slurp(dir + "/ship.trov");
