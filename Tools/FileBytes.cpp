@@ -40,12 +40,18 @@ FileBytes::FileBytes(const char* path)
     if (end > 0 && lseek(fd, 0, SEEK_SET) == 0)
     {
         size = static_cast<std::size_t>(end);
-        mapped = (size + kHugePage - 1) / kHugePage * kHugePage;
+        // A smaller file is left in small pages, whose first touches cost
+        // less than clearing a huge page.
+        const bool huge = size >= kHugePage;
+        mapped = huge ? (size + kHugePage - 1) / kHugePage * kHugePage : size;
         void* memory = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (memory != MAP_FAILED)
         {
-            // Only a hint: without huge pages the bytes are read all the same.
-            madvise(memory, mapped, MADV_HUGEPAGE);
+            if (huge)
+            {
+                // Only a hint: without huge pages the bytes are read all the same.
+                madvise(memory, mapped, MADV_HUGEPAGE);
+            }
             bytes = static_cast<char*>(memory);
             read = ReadUpTo(fd, bytes, size) == size;
         }
