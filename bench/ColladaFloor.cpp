@@ -1,12 +1,10 @@
-// The floor of the COLLADA import benchmark: reads and parses a document
-// with pugixml as collada-import does and reads every byte of every text,
-// the least a reader of the document does. Prints a sum of the bytes.
+// The floor of the COLLADA import benchmark: parses a document with pugixml
+// as collada-import does and reads every byte of every text, the least a
+// reader of the document does. Prints a sum of the bytes.
 
 #include <cstdio>
 
 #include <pugixml.hpp>
-
-#include "FileBytes.hpp"
 
 namespace
 {
@@ -35,10 +33,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: collada-floor FILE\n");
         return 1;
     }
-    FileBytes bytes(argv[1]);
     pugi::xml_document document;
-    if (!bytes.Read() ||
-        !document.load_buffer_inplace(bytes.Data(), bytes.Size(), pugi::parse_default, pugi::encoding_auto))
+    if (!document.load_file(argv[1], pugi::parse_default, pugi::encoding_auto))
     {
         std::fprintf(stderr, "%s: not parsed\n", argv[1]);
         return 1;
