@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "ColladaValues.hpp"
+#include "FileBytes.hpp"
 
 bool gZup = false;
 
@@ -122,8 +123,10 @@ namespace
 // next node is read.
 void ReadDAE(const char* path, const MeshSink& sink)
 {
+    FileBytes bytes(path);
     pugi::xml_document document;
-    if (!document.load_file(path, pugi::parse_default, pugi::encoding_auto))
+    if (!bytes.Read() ||
+        !document.load_buffer_inplace(bytes.Data(), bytes.Size(), pugi::parse_default, pugi::encoding_auto))
     {
         Fail("Could not parse file.");
     }

@@ -290,6 +290,20 @@ TEST_F(ColladaImport, ReadsOtherEncodings)
     EXPECT_EQ(ReadBytes(dir + "/utf16.trov"), ReadBytes(dir + "/utf8.trov"));
 }
 
+// A document of some megabytes is read whole, to its last byte: a comment
+// before its closing tag changes nothing.
+TEST_F(ColladaImport, ReadsALargeDocumentWhole)
+{
+    ASSERT_EQ(Convert("small.dae", kTriangleDocument).status, 0);
+    std::string large = kTriangleDocument;
+    const std::size_t closing = large.rfind("</COLLADA>");
+    ASSERT_NE(closing, std::string::npos);
+    large.insert(closing, "<!--" + std::string((5 << 20) + 123, 'x') + "-->");
+    const RunResult r = Convert("large.dae", large);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadBytes(dir + "/large.trov"), ReadBytes(dir + "/small.trov"));
+}
+
 // A NORMAL input that matches no source is no error: the toolkit makes the
 // normals, as for a mesh without a NORMAL input.
 TEST_F(ColladaImport, NormalsNamedByNoSourceAreGenerated)
