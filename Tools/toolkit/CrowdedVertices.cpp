@@ -158,10 +158,12 @@ private:
 std::vector<unsigned char> LonelyPositions(const std::vector<Vec3>& positions)
 {
     std::vector<unsigned char> lonely(positions.size(), 0);
+    // Room for every position at once: the table never grows, so the
+    // places of its counts stay where they are.
     KeyTable<uint32_t> counts(0, positions.size());
-    // Each position's cell, and whether it lies near a border, where neighbouring cells count too.
-    std::vector<uint64_t> homes(positions.size());
-    std::vector<unsigned char> nearBorder(positions.size());
+    // Each position's count of its own cell; null for a position near a
+    // border, where neighbouring cells count too.
+    std::vector<const uint32_t*> homeCounts(positions.size());
     for (size_t p = 0; p < positions.size(); ++p)
     {
         const VertexPlace place(positions[p]);
@@ -169,16 +171,16 @@ std::vector<unsigned char> LonelyPositions(const std::vector<Vec3>& positions)
         {
             return lonely;
         }
-        homes[p] = place.Key(kPosition, 0);
-        nearBorder[p] = place.NearBorder(kPosition);
-        ++counts.At(homes[p]);
+        uint32_t& count = counts.At(place.Key(kPosition, 0));
+        ++count;
+        homeCounts[p] = place.NearBorder(kPosition) ? nullptr : &count;
     }
     for (size_t p = 0; p < positions.size(); ++p)
     {
         uint32_t near = 0;
-        if (nearBorder[p] == 0)
+        if (homeCounts[p] != nullptr)
         {
-            near = counts.Find(homes[p]);
+            near = *homeCounts[p];
         }
         else
         {

@@ -21,8 +21,16 @@ inline float WithDefaultNaN(float f)
     return f == f ? f : kDefaultNaN;
 }
 
+// The sum of the components is NaN whenever one of them is (and, rarely,
+// when infinities cancel), so one test spares the common vector the
+// fix-up of each component.
 inline Vec3 WithDefaultNaN(const Vec3& v)
 {
+    const float sum = v.x + v.y + v.z;
+    if (sum == sum)
+    {
+        return v;
+    }
     return Vec3(WithDefaultNaN(v.x), WithDefaultNaN(v.y), WithDefaultNaN(v.z));
 }
 

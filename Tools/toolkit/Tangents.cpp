@@ -71,19 +71,17 @@ void Mesh::SolveVertexTangents()
     {
         Fail(NoTrianglesLine(*this, "void Mesh::SolveVertexTangents()", "!tangents.empty()"));
     }
-    // The sums are made in place of the tangents they become.
-    for (Vertex& v : interleavedVertices)
-    {
-        v.tangent = Vec4(0, 0, 0, 0);
-    }
+    // The tangent sums are kept apart from the 64-byte vertex records, three
+    // floats to a vertex: adding to them touches a fifth of the memory.
+    std::vector<Vec3> tangentSums(interleavedVertices.size());
     vbitangents.clear();
     vbitangents.resize(interleavedVertices.size());
     for (size_t t = 0; t < indices.size(); ++t)
     {
-        const Vec4& tangent = tangents[t];
-        const Vec3& bitangent = bitangents[t];
-        ForEachDistinct(indices[t].a, indices[t].b, indices[t].c, [this, &tangent, &bitangent](unsigned short v) {
-            interleavedVertices[v].tangent += tangent;
+        const Vec3 tangent(tangents[t].x, tangents[t].y, tangents[t].z);
+        const Vec3 bitangent = bitangents[t];
+        ForEachDistinct(indices[t].a, indices[t].b, indices[t].c, [&](unsigned short v) {
+            tangentSums[v] += tangent;
             vbitangents[v] += bitangent;
         });
     }
@@ -92,7 +90,7 @@ void Mesh::SolveVertexTangents()
         Vertex& vertex = interleavedVertices[v];
         // Gram-Schmidt with Vec4's four-term dot product, whose w terms are 0.
         const Vec4 normal4(vertex.normal.x, vertex.normal.y, vertex.normal.z, 0);
-        Vec4& sum = vertex.tangent;
+        Vec4 sum(tangentSums[v].x, tangentSums[v].y, tangentSums[v].z, 0);
         sum -= normal4 * normal4.Dot(sum);
         sum.Normalize();
         const Vec3 tangent = WithDefaultNaN(Vec3(sum.x, sum.y, sum.z));
