@@ -65,7 +65,6 @@ bool InfluencesFitWeights(const Mesh& mesh)
     }
     return true;
 }
-}
 
 Refusal InfluencesRefusal(const Mesh& mesh)
 {
@@ -79,19 +78,29 @@ Refusal InfluencesRefusal(const Mesh& mesh)
     }
     return {};
 }
+}
+
+Refusal BuildVertexInfluencesOrRefuse(Mesh& mesh)
+{
+    if (Refusal refusal = InfluencesRefusal(mesh); !refusal.empty())
+    {
+        return refusal;
+    }
+    mesh.processedInfluences.resize(mesh.interleavedVertices.size());
+    for (size_t i = 0; i < mesh.interleavedVertices.size(); ++i)
+    {
+        const Influence& influence = mesh.interleavedInfluences[i];
+        for (size_t j = 0; j < influence.jointIndices.size(); ++j)
+        {
+            mesh.processedInfluences[i].jointIndices[j] = static_cast<float>(influence.jointIndices[j]);
+            mesh.processedInfluences[i].weights[j] = mesh.weights[influence.weightIndices[j]];
+        }
+    }
+    return {};
+}
 
 void Mesh::BuildVertexInfluences()
 {
     TROV_ASSERT(!interleavedVertices.empty());
-    FailOn(InfluencesRefusal(*this));
-    processedInfluences.resize(interleavedVertices.size());
-    for (size_t i = 0; i < interleavedVertices.size(); ++i)
-    {
-        const Influence& influence = interleavedInfluences[i];
-        for (size_t j = 0; j < influence.jointIndices.size(); ++j)
-        {
-            processedInfluences[i].jointIndices[j] = static_cast<float>(influence.jointIndices[j]);
-            processedInfluences[i].weights[j] = weights[influence.weightIndices[j]];
-        }
-    }
+    FailOn(BuildVertexInfluencesOrRefuse(*this));
 }

@@ -20,11 +20,10 @@ Refusal Complete(Mesh& mesh)
     }
     if (mesh.IsSkinned())
     {
-        if (Refusal refusal = InfluencesRefusal(mesh); !refusal.empty())
+        if (Refusal refusal = BuildVertexInfluencesOrRefuse(mesh); !refusal.empty())
         {
             return refusal;
         }
-        mesh.BuildVertexInfluences();
     }
     mesh.SolveFaceNormals();
     if (Refusal refusal = FaceTangentsRefusal(mesh); !refusal.empty())

@@ -28,13 +28,14 @@ void FailOn(const Refusal& refusal);
 // the passes before it have run and printed what they print.
 Refusal Complete(Mesh& mesh);
 
-// The checks and the pass that Complete runs in place of those that end the run:
+// The checks and the passes that Complete runs in place of those that end the run:
 // a face index outside its list, or more triangles than a mesh holds (FaceChecks.cpp);
 Refusal FaceRefusal(const Mesh& mesh);
 // Interleave, which refuses a mesh at its first vertex beyond the limit (Interleave.cpp);
 Refusal InterleaveOrRefuse(Mesh& mesh);
-// a skinned mesh without triangles, or with influences that miss its weights (Influences.cpp);
-Refusal InfluencesRefusal(const Mesh& mesh);
+// BuildVertexInfluences, which refuses a skinned mesh without triangles, or
+// with influences that miss its weights, before it builds them (Influences.cpp);
+Refusal BuildVertexInfluencesOrRefuse(Mesh& mesh);
 // a mesh without triangles, which gets no tangents (Tangents.cpp).
 Refusal FaceTangentsRefusal(const Mesh& mesh);
 
