@@ -1,0 +1,22 @@
+#ifndef TROVANE_TOOLS_IN_PARALLEL_HPP
+#define TROVANE_TOOLS_IN_PARALLEL_HPP
+
+// Independent tasks run at once, for work that a single processor takes
+// long over (a document's long number lists). The threads are started
+// through pthread_create, which reports a failure to start one instead of
+// throwing: where none starts, the calling thread runs every task, so a run
+// limited in threads is slower, never wrong.
+
+#include <cstddef>
+#include <functional>
+
+// How many tasks run at once at most: the processors this process may run
+// on, up to 8 (more threads cost more to wake than they take off the work
+// here). At least 1.
+std::size_t ParallelThreads();
+
+// Runs task(0) to task(count - 1), each once, on the calling thread and on
+// threads that wait for tasks. Returns when all have returned.
+void InParallel(std::size_t count, const std::function<void(std::size_t)>& task);
+
+#endif
