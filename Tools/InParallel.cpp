@@ -140,3 +140,10 @@ void InParallel(std::size_t count, const std::function<void(std::size_t)>& task)
     }
     Workers::Shared().Run(count, task);
 }
+
+void InRanges(std::size_t count, std::size_t least, const std::function<void(std::size_t, std::size_t)>& body)
+{
+    const std::size_t ranges = std::max<std::size_t>(1, std::min(ParallelThreads(), count / std::max<std::size_t>(least, 1)));
+    const std::size_t size = (count + ranges - 1) / ranges;
+    InParallel(ranges, [&](std::size_t k) { body(std::min(count, k * size), std::min(count, (k + 1) * size)); });
+}

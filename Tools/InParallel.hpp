@@ -19,4 +19,9 @@ std::size_t ParallelThreads();
 // threads that wait for tasks. Returns when all have returned.
 void InParallel(std::size_t count, const std::function<void(std::size_t)>& task);
 
+// Runs body(begin, end) over ranges that together make [0, count), each of
+// at least `least` items but the last, at once: for a loop whose items need
+// nothing of each other.
+void InRanges(std::size_t count, std::size_t least, const std::function<void(std::size_t, std::size_t)>& body);
+
 #endif
