@@ -120,12 +120,12 @@ private:
 
 std::size_t ParallelThreads()
 {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-    {
-        return 1;
-    }
-    return static_cast<std::size_t>(std::clamp(CPU_COUNT(&set), 1, 8));
+    // Asked of the system once: small meshes ask for every pass.
+    static const std::size_t threads = [] {
+        cpu_set_t set;
+        return sched_getaffinity(0, sizeof set, &set) != 0 ? 1 : static_cast<std::size_t>(std::clamp(CPU_COUNT(&set), 1, 8));
+    }();
+    return threads;
 }
 
 void InParallel(std::size_t count, const std::function<void(std::size_t)>& task)
@@ -139,11 +139,4 @@ void InParallel(std::size_t count, const std::function<void(std::size_t)>& task)
         return;
     }
     Workers::Shared().Run(count, task);
-}
-
-void InRanges(std::size_t count, std::size_t least, const std::function<void(std::size_t, std::size_t)>& body)
-{
-    const std::size_t ranges = std::max<std::size_t>(1, std::min(ParallelThreads(), count / std::max<std::size_t>(least, 1)));
-    const std::size_t size = (count + ranges - 1) / ranges;
-    InParallel(ranges, [&](std::size_t k) { body(std::min(count, k * size), std::min(count, (k + 1) * size)); });
 }

@@ -7,6 +7,7 @@
 // throwing: where none starts, the calling thread runs every task, so a run
 // limited in threads is slower, never wrong.
 
+#include <algorithm>
 #include <cstddef>
 #include <functional>
 
@@ -21,7 +22,19 @@ void InParallel(std::size_t count, const std::function<void(std::size_t)>& task)
 
 // Runs body(begin, end) over ranges that together make [0, count), each of
 // at least `least` items but the last, at once: for a loop whose items need
-// nothing of each other.
-void InRanges(std::size_t count, std::size_t least, const std::function<void(std::size_t, std::size_t)>& body);
+// nothing of each other. Fewer than twice `least` items are one range, run
+// here and now.
+template <typename Body>
+void InRanges(std::size_t count, std::size_t least, const Body& body)
+{
+    const std::size_t ranges = least > 0 ? std::min(ParallelThreads(), count / least) : 1;
+    if (ranges < 2)
+    {
+        body(std::size_t(0), count);
+        return;
+    }
+    const std::size_t size = (count + ranges - 1) / ranges;
+    InParallel(ranges, [&](std::size_t k) { body(std::min(count, k * size), std::min(count, (k + 1) * size)); });
+}
 
 #endif

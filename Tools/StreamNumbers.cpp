@@ -317,8 +317,7 @@ std::size_t TextValues::Read(Value* values, std::size_t count)
     {
         if (count > kPieceCharacters / 16 && CharactersLeft() >= 2 * kPieceCharacters)
         {
-            static const std::size_t threads = ParallelThreads();
-            return ReadInPieces(values, count, kPieceCharacters, threads);
+            return ReadInPieces(values, count, kPieceCharacters, ParallelThreads());
         }
     }
     return ReadOneByOne(values, count);
