@@ -2,11 +2,13 @@
 // coordinate sources and its triangles, with quads split in two.
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "ColladaReader.hpp"
 #include "ColladaValues.hpp"
+#include "InParallel.hpp"
 
 namespace
 {
@@ -55,6 +57,9 @@ public:
     }
 
     unsigned short At(unsigned long long place) const { return place < values.size() ? values[place] : Rest(); }
+
+    // True when the text gave every one of the first `places` values.
+    bool Holds(unsigned long long places) const { return places <= values.size(); }
 
 private:
     unsigned short Rest() const
@@ -336,6 +341,40 @@ void AppendFace(const Face& face, const InputOffsets& offsets, const IndexLimits
     mesh.face.push_back(face);
 }
 
+// The triangles a thread makes at a time: fewer cost less than waking it.
+const std::size_t kTrianglesAtOnce = 4096;
+
+// Appends the triangles of a list of triangles only, whose every index the
+// stream holds, made in ranges on the waiting threads (each triangle needs
+// nothing of another). False, the faces as they were, when an index is
+// beyond its list, for the reading one by one to name the first such.
+bool AppendTrianglesAtOnce(const IndexStream& stream, std::size_t triangles, const InputOffsets& offsets,
+                           const IndexLimits& limits, Mesh& mesh)
+{
+    const std::size_t first = mesh.face.size();
+    mesh.face.resize(first + triangles);
+    std::atomic<bool> hold{true};
+    InRanges(triangles, kTrianglesAtOnce, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t t = begin; t < end; ++t)
+        {
+            Face& face = mesh.face[first + t];
+            for (int k = 0; k < 3; ++k)
+            {
+                ReadCorner(stream, 3 * t + k, offsets, face, k);
+            }
+            if (!limits.Hold(face))
+            {
+                hold = false;
+            }
+        }
+    });
+    if (!hold)
+    {
+        mesh.face.resize(first);
+    }
+    return hold;
+}
+
 // Appends one triangle per polygon, and a second one for a quad: corners
 // a, b, c, d give (a, b, c) and (c, d, a).
 void ReadFaces(const pugi::xml_node& primitives, const std::vector<int>& cornerCounts, int quadCount,
@@ -343,8 +382,13 @@ void ReadFaces(const pugi::xml_node& primitives, const std::vector<int>& cornerC
 {
     const unsigned long long corners = 3ULL * cornerCounts.size() + quadCount;
     const IndexStream stream(primitives.child("p"), corners * offsets.valuesPerCorner);
-    mesh.face.reserve(mesh.face.size() + cornerCounts.size() + quadCount);
     const IndexLimits limits(offsets, mesh);
+    if (quadCount == 0 && stream.Holds(corners * offsets.valuesPerCorner) &&
+        AppendTrianglesAtOnce(stream, cornerCounts.size(), offsets, limits, mesh))
+    {
+        return;
+    }
+    mesh.face.reserve(mesh.face.size() + cornerCounts.size() + quadCount);
     unsigned long long corner = 0;
     for (int cornerCount : cornerCounts)
     {

@@ -4,6 +4,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+
+#include "InParallel.hpp"
+
 namespace
 {
 // The size of a huge page on x86-64 and arm64's usual setting. The system
@@ -11,21 +16,39 @@ namespace
 // when its length is a multiple of that size.
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
-// The bytes of `fd` from its start into `into`, `size` of them, until the
-// end of the file or a failure; returns how many were read.
-std::size_t ReadUpTo(int fd, char* into, std::size_t size)
+// The `size` bytes of `fd` from `offset` on into `into`; false when the
+// file ends before them or fails.
+bool ReadAt(int fd, char* into, std::size_t offset, std::size_t size)
 {
     std::size_t done = 0;
     while (done < size)
     {
-        const ssize_t got = read(fd, into + done, size - done);
+        const ssize_t got = pread(fd, into + done, size - done, static_cast<off_t>(offset + done));
         if (got <= 0)
         {
-            break;
+            return false;
         }
         done += static_cast<std::size_t>(got);
     }
-    return done;
+    return true;
+}
+
+// The file's first `size` bytes into `into`, a huge page's worth or more
+// to each thread: the system clears each page as it is first written, which
+// takes longer than the copy, and threads clear their own pages at once.
+bool ReadWhole(int fd, char* into, std::size_t size)
+{
+    const std::size_t pieces = std::min(ParallelThreads(), (size + kHugePage - 1) / kHugePage);
+    const std::size_t pieceSize = (size / pieces + kHugePage - 1) / kHugePage * kHugePage;
+    std::atomic<bool> whole{true};
+    InParallel(pieces, [&](std::size_t k) {
+        const std::size_t offset = std::min(size, k * pieceSize);
+        if (!ReadAt(fd, into + offset, offset, std::min(pieceSize, size - offset)))
+        {
+            whole = false;
+        }
+    });
+    return whole;
 }
 }
 
@@ -37,7 +60,7 @@ FileBytes::FileBytes(const char* path)
         return;
     }
     const off_t end = lseek(fd, 0, SEEK_END);
-    if (end > 0 && lseek(fd, 0, SEEK_SET) == 0)
+    if (end > 0)
     {
         size = static_cast<std::size_t>(end);
         // A smaller file is left in small pages, whose first touches cost
@@ -53,7 +76,7 @@ FileBytes::FileBytes(const char* path)
                 madvise(memory, mapped, MADV_HUGEPAGE);
             }
             bytes = static_cast<char*>(memory);
-            read = ReadUpTo(fd, bytes, size) == size;
+            read = ReadWhole(fd, bytes, size);
         }
     }
     else

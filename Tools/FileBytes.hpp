@@ -7,7 +7,9 @@
 // so that a document parsed from here parses as load_file would parse it.
 // The memory is asked of the system in huge pages where it gives them: a
 // document of some megabytes otherwise costs a page fault per 4 KB as it is
-// read in, a tenth of a conversion's time.
+// read in, a tenth of a conversion's time. The system clears each page as
+// it is first written, which takes longer than the copy, so threads read
+// pieces of a document of several huge pages at once.
 
 #include <cstddef>
 

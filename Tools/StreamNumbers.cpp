@@ -16,6 +16,7 @@
 #include <fast_float/fast_float.h>
 
 #include "EightDigits.hpp"
+#include "InParallel.hpp"
 
 namespace
 {
@@ -127,8 +128,83 @@ inline Taken TakeInteger(const char* at, const char* end, Integer& value)
     return {p, NumberRead::Stored};
 }
 
+// Float's powers of ten that it holds exactly.
+constexpr float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
+
+// A number's leading digits from one eight-byte read at p: how many there
+// are (8 when the read held no other character) and the number they make.
+struct LeadingDigits
+{
+    unsigned count;
+    uint64_t number;
+};
+
+inline LeadingDigits ReadLeadingDigits(const char* p)
+{
+    const uint64_t values = DigitValues(p);
+    const unsigned count = BeforeFirstFlag(NonDigitFlags(values));
+    return {count, count == 0 || count == 8 ? 0 : DigitsNumber(values, count)};
+}
+
+// Most floats of a document are written plainly and short: a sign or none,
+// up to seven digits, a point and up to seven more, no exponent. Their
+// digits then make a whole number of at most 2^24, which float holds, as it
+// holds the power of ten they are divided by, so one division rounds them
+// as correctly as any conversion (Clinger's fast path). Read from two
+// eight-byte reads, they cost a fraction of the general conversion. False,
+// taking nothing, for any other writing or near the end of the text.
+inline bool TakePlainFloat(const char* at, const char* end, float& value, const char*& next)
+{
+    const char* const whole = at + IsSign(*at);
+    if (end - whole < 8)
+    {
+        return false;
+    }
+    // Fewer than eight digits from a read leave the character after them
+    // inside it, so it can be looked at.
+    const LeadingDigits wholeDigits = ReadLeadingDigits(whole);
+    if (wholeDigits.count == 8)
+    {
+        return false;
+    }
+    const char* p = whole + wholeDigits.count;
+    LeadingDigits fraction = {0, 0};
+    if (*p == '.')
+    {
+        if (end - (p + 1) < 8)
+        {
+            return false;
+        }
+        fraction = ReadLeadingDigits(p + 1);
+        if (fraction.count == 8)
+        {
+            return false;
+        }
+        p += 1 + fraction.count;
+    }
+    if (wholeDigits.count + fraction.count == 0 || IsExponentMark(*p))
+    {
+        return false;
+    }
+    const uint64_t digits = wholeDigits.number * static_cast<uint64_t>(kExactPowersOfTen[fraction.count]) +
+                            fraction.number;
+    if (digits > (uint64_t(1) << 24))
+    {
+        return false;
+    }
+    value = static_cast<float>(digits) / kExactPowersOfTen[fraction.count];
+    value = *at == '-' ? -value : value;
+    next = p;
+    return true;
+}
+
 inline Taken TakeFloat(const char* at, const char* end, float& value)
 {
+    const char* plainEnd;
+    if (TakePlainFloat(at, end, value, plainEnd))
+    {
+        return {plainEnd, NumberRead::Stored};
+    }
     // fast_float takes no '+' before the digits, and takes "inf" and "nan"
     // after a sign, which the stream refuses: it needs a digit or a point.
     const char* const digits = at + IsSign(*at);
@@ -234,6 +310,22 @@ Taken Take(const char* at, const char* end, std::string& word)
 template <typename Value>
 std::size_t TextValues::Read(Value* values, std::size_t count)
 {
+    // Handing a piece to a waiting thread costs as much as reading some
+    // thousands of numbers.
+    const std::size_t kPieceCharacters = 64 * 1024;
+    if constexpr (std::is_arithmetic<Value>::value)
+    {
+        if (count > kPieceCharacters / 16 && CharactersLeft() >= 2 * kPieceCharacters)
+        {
+            return ReadInPieces(values, count, kPieceCharacters, ParallelThreads());
+        }
+    }
+    return ReadOneByOne(values, count);
+}
+
+template <typename Value>
+std::size_t TextValues::ReadOneByOne(Value* values, std::size_t count)
+{
     if (state != State::Good)
     {
         return 0;
@@ -265,11 +357,21 @@ std::size_t TextValues::Read(Value* values, std::size_t count)
             state = taken.result == NumberRead::OutOfRange ? State::OutOfRange : State::NotANumber;
             break;
         }
+        if constexpr (std::is_integral<Value>::value)
+        {
+            // As the quick read does, so that the next read is quick again
+            // (after a newline, say, or at a text that opens with blanks).
+            p += read + 1 < count && p < end && *p == ' ';
+        }
     }
     at = p;
     return read;
 }
 
+template std::size_t TextValues::ReadOneByOne(float*, std::size_t);
+template std::size_t TextValues::ReadOneByOne(int*, std::size_t);
+template std::size_t TextValues::ReadOneByOne(unsigned*, std::size_t);
+template std::size_t TextValues::ReadOneByOne(unsigned short*, std::size_t);
 template std::size_t TextValues::Read(float*, std::size_t);
 template std::size_t TextValues::Read(int*, std::size_t);
 template std::size_t TextValues::Read(unsigned*, std::size_t);

@@ -73,9 +73,19 @@ public:
 
     // Reads `count` destinations in order, as `>>` into each of them does,
     // in one loop; returns how many were read before a read failed (the one
-    // after them then holds what the failed read stored).
+    // after them then holds what the failed read stored). Many numbers from
+    // a long text are read as ReadInPieces reads them.
     template <typename Value>
     std::size_t Read(Value* values, std::size_t count);
+
+    // The same reads of numbers, with the same values, state and place
+    // after them, from the text cut at blanks into up to `maxPieces` pieces
+    // of at least `pieceCharacters` that threads read at once: no read takes
+    // a blank, so each piece reads alone as it would after the pieces before
+    // it, and their values are then joined in order up to `count` or the
+    // first failed read.
+    template <typename Value>
+    std::size_t ReadInPieces(Value* values, std::size_t count, std::size_t pieceCharacters, std::size_t maxPieces);
 
     // False once a read failed: at the exhausted text, or on a token that
     // is no number, or a number beyond its destination's range.
@@ -121,6 +131,8 @@ private:
         return p;
     }
 
+    template <typename Value>
+    std::size_t ReadOneByOne(Value* values, std::size_t count);
 
     const char* at;
     const char* end;

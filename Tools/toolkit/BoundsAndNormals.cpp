@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "Geometry.hpp"
+#include "InParallel.hpp"
 #include "Passes.hpp"
 
 namespace
@@ -70,10 +71,12 @@ void Mesh::SolveVertexNormals()
 void Mesh::SolveFaceNormals()
 {
     fnormal.resize(indices.size());
-    for (size_t t = 0; t < indices.size(); ++t)
-    {
-        const VertexInd& i = indices[t];
-        fnormal[t] = TriangleNormal(interleavedVertices[i.a].position, interleavedVertices[i.b].position,
-                                    interleavedVertices[i.c].position);
-    }
+    InRanges(indices.size(), kTrianglesAtOnce, [this](size_t begin, size_t end) {
+        for (size_t t = begin; t < end; ++t)
+        {
+            const VertexInd& i = indices[t];
+            fnormal[t] = TriangleNormal(interleavedVertices[i.a].position, interleavedVertices[i.b].position,
+                                        interleavedVertices[i.c].position);
+        }
+    });
 }

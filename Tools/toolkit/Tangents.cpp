@@ -4,9 +4,11 @@
 // handedness in w. Each triangle adds to its vertices in triangle order:
 // the same sums, in the same order, as every vertex visiting every triangle.
 
+#include <atomic>
 #include <iostream>
 
 #include "Geometry.hpp"
+#include "InParallel.hpp"
 #include "Passes.hpp"
 
 namespace
@@ -31,32 +33,34 @@ void Mesh::SolveFaceTangents()
     FailOn(FaceTangentsRefusal(*this));
     tangents.resize(indices.size());
     bitangents.resize(indices.size());
-    bool degenerateFound = false;
-    for (size_t t = 0; t < indices.size(); ++t)
-    {
-        const Vertex& v1 = interleavedVertices[indices[t].a];
-        const Vertex& v2 = interleavedVertices[indices[t].b];
-        const Vertex& v3 = interleavedVertices[indices[t].c];
-        const TexCoord deltaUV1 = v2.texCoord - v1.texCoord;
-        const TexCoord deltaUV2 = v3.texCoord - v1.texCoord;
-        const float area = deltaUV1.u * deltaUV2.v - deltaUV1.v * deltaUV2.u;
-        Vec3 tangent;
-        Vec3 bitangent;
-        // A NaN area counts as degenerate too.
-        if (std::fabs(area) > kDegenerateArea)
+    std::atomic<bool> degenerateFound{false};
+    InRanges(indices.size(), kTrianglesAtOnce, [this, &degenerateFound](size_t begin, size_t end) {
+        for (size_t t = begin; t < end; ++t)
         {
-            const Vec3 deltaP1 = v2.position - v1.position;
-            const Vec3 deltaP2 = v3.position - v1.position;
-            tangent = WithDefaultNaN((deltaP1 * deltaUV2.v - deltaP2 * deltaUV1.v) / area);
-            bitangent = WithDefaultNaN((deltaP2 * deltaUV1.u - deltaP1 * deltaUV2.u) / area);
+            const Vertex& v1 = interleavedVertices[indices[t].a];
+            const Vertex& v2 = interleavedVertices[indices[t].b];
+            const Vertex& v3 = interleavedVertices[indices[t].c];
+            const TexCoord deltaUV1 = v2.texCoord - v1.texCoord;
+            const TexCoord deltaUV2 = v3.texCoord - v1.texCoord;
+            const float area = deltaUV1.u * deltaUV2.v - deltaUV1.v * deltaUV2.u;
+            Vec3 tangent;
+            Vec3 bitangent;
+            // A NaN area counts as degenerate too.
+            if (std::fabs(area) > kDegenerateArea)
+            {
+                const Vec3 deltaP1 = v2.position - v1.position;
+                const Vec3 deltaP2 = v3.position - v1.position;
+                tangent = WithDefaultNaN((deltaP1 * deltaUV2.v - deltaP2 * deltaUV1.v) / area);
+                bitangent = WithDefaultNaN((deltaP2 * deltaUV1.u - deltaP1 * deltaUV2.u) / area);
+            }
+            else
+            {
+                degenerateFound = true;
+            }
+            tangents[t] = Vec4(tangent.x, tangent.y, tangent.z, 0);
+            bitangents[t] = bitangent;
         }
-        else
-        {
-            degenerateFound = true;
-        }
-        tangents[t] = Vec4(tangent.x, tangent.y, tangent.z, 0);
-        bitangents[t] = bitangent;
-    }
+    });
     if (degenerateFound)
     {
         std::cout << std::endl
@@ -85,16 +89,19 @@ void Mesh::SolveVertexTangents()
             vbitangents[v] += bitangent;
         });
     }
-    for (size_t v = 0; v < interleavedVertices.size(); ++v)
-    {
-        Vertex& vertex = interleavedVertices[v];
-        // Gram-Schmidt with Vec4's four-term dot product, whose w terms are 0.
-        const Vec4 normal4(vertex.normal.x, vertex.normal.y, vertex.normal.z, 0);
-        Vec4 sum(tangentSums[v].x, tangentSums[v].y, tangentSums[v].z, 0);
-        sum -= normal4 * normal4.Dot(sum);
-        sum.Normalize();
-        const Vec3 tangent = WithDefaultNaN(Vec3(sum.x, sum.y, sum.z));
-        const Vec3 cp = Vec3::Cross(vertex.normal, tangent);
-        vertex.tangent = Vec4(tangent.x, tangent.y, tangent.z, Vec3::Dot(cp, vbitangents[v]) >= 0 ? 1.0f : -1.0f);
-    }
+    InRanges(interleavedVertices.size(), kTrianglesAtOnce, [this, &tangentSums](size_t begin, size_t end) {
+        for (size_t v = begin; v < end; ++v)
+        {
+            Vertex& vertex = interleavedVertices[v];
+            // Gram-Schmidt with Vec4's four-term dot product, whose w terms are 0.
+            const Vec4 normal4(vertex.normal.x, vertex.normal.y, vertex.normal.z, 0);
+            Vec4 sum(tangentSums[v].x, tangentSums[v].y, tangentSums[v].z, 0);
+            sum -= normal4 * normal4.Dot(sum);
+            sum.Normalize();
+            const Vec3 tangent = WithDefaultNaN(Vec3(sum.x, sum.y, sum.z));
+            const Vec3 cp = Vec3::Cross(vertex.normal, tangent);
+            vertex.tangent =
+                Vec4(tangent.x, tangent.y, tangent.z, Vec3::Dot(cp, vbitangents[v]) >= 0 ? 1.0f : -1.0f);
+        }
+    });
 }

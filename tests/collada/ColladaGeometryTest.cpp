@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "ColladaDocuments.hpp"
 
@@ -31,10 +34,62 @@ std::string CornerCounts(const std::string& vcount)
            "</vcount><p>0 1 2 0 1 2 3 0 1 2</p></polylist>";
 }
 
+// 20,000 triangles over 100 positions and 100 normals (offsets 0 and 1),
+// long enough to be read in pieces and made in ranges: triangle t has
+// positions t, t + 1, t + 2 and normals t + 3, t + 4, t + 5, modulo 100; the
+// value at each place of `faults` is replaced by its text.
+const int kLongTriangles = 20000;
+
+std::string LongTriangleList(const std::vector<std::pair<int, std::string>>& faults = {})
+{
+    std::vector<std::string> values;
+    for (int t = 0; t < kLongTriangles; ++t)
+    {
+        for (int k = 0; k < 3; ++k)
+        {
+            values.push_back(std::to_string((t + k) % 100));
+            values.push_back(std::to_string((t + k + 3) % 100));
+        }
+    }
+    for (const auto& [place, text] : faults)
+    {
+        values[place] = text;
+    }
+    std::string p;
+    for (const std::string& value : values)
+    {
+        p += value + (p.size() % 7 == 0 ? "\n" : " ");
+    }
+    std::string positions;
+    std::string normals;
+    for (int i = 0; i < 100; ++i)
+    {
+        positions += std::to_string(i) + " 0.5 -" + std::to_string(i % 7) + " ";
+        normals += "0 0 1 ";
+    }
+    return Positions(positions, 300) + FloatSource("nrm", normals, 300) +
+           Triangles(kLongTriangles, VertexInput(0) + Input("NORMAL", "nrm", 1), p);
+}
+
 class ColladaGeometry : public ColladaTest
 {
 };
 }
+
+TEST_F(ColladaGeometry, ReadsALongTriangleListAsAShortOne)
+{
+    const Mesh mesh = LoadMesh(LongTriangleList());
+    ASSERT_EQ(mesh.face.size(), static_cast<std::size_t>(kLongTriangles));
+    for (int t = 0; t < kLongTriangles; ++t)
+    {
+        const auto at = [t](int k) { return static_cast<unsigned short>((t + k) % 100); };
+        ASSERT_EQ(Of(mesh.face[t].vInd), (Triple{at(0), at(1), at(2)})) << t;
+        ASSERT_EQ(Of(mesh.face[t].vnInd), (Triple{at(3), at(4), at(5)})) << t;
+    }
+    EXPECT_EQ(mesh.vertex[99].x, 99.0f);
+    EXPECT_EQ(mesh.vertex[99].z, -1.0f);
+}
+
 
 TEST_F(ColladaGeometry, ReadsEachOffsetIntoItsIndexKind)
 {
@@ -357,6 +412,13 @@ TEST_F(ColladaGeometry, RefusesWhatItCannotRead)
         {"an index beyond 16 bits after a face that fails",
          kTrianglePositions + Triangles(2, VertexInput(), "0 1 5 0 1 70000"),
          "Error: Index 5 is beyond the end of the positions (3 entries)."},
+        // In a long list the first fault in the text is named.
+        {"a long list's position index past the end", LongTriangleList({{6 * 15000 + 2, "100"}}),
+         "Error: Index 100 is beyond the end of the positions (100 entries)."},
+        {"a long list's two faults", LongTriangleList({{6 * 19000, "300"}, {6 * 12000 + 5, "200"}}),
+         "Error: Index 200 is beyond the end of the normals (100 entries)."},
+        {"a long list's index beyond 16 bits", LongTriangleList({{6 * 17000 + 1, "99999"}}),
+         "Error: Index 99999 is outside the 16 bits of a mesh's indices."},
         {"a normal index past the end",
          kTrianglePositions + kNormals + Triangles(1, VertexInput(0) + Input("NORMAL", "nrm", 1), "0 0 1 6 2 0"),
          "Error: Index 6 is beyond the end of the normals (6 entries)."},

@@ -1,8 +1,9 @@
 // libFuzzer target: every input is read as a text value by value by the
 // number reader and by a std::istringstream over it, with destinations of
 // every type alone and of the types the first byte picks in turn, and by
-// one read of many destinations of each type; any difference in a stored
-// value, the state or the place aborts.
+// one read of many destinations of each type; and by one read of numbers
+// one by one and in pieces on threads. Any difference in a stored value,
+// the state or the place aborts.
 
 #include <cstdint>
 #include <cstdio>
@@ -46,6 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         mixed[4] = Kind::Word;
         AbortOnDifference(streamreads::FirstDifference(text, mixed, 1 + data[0] % 5));
+        // The text read in pieces against one by one, the count and the
+        // pieces from the first byte too.
+        for (int k = 0; k < static_cast<int>(Kind::Word); ++k)
+        {
+            AbortOnDifference(streamreads::PiecesDifference(text, static_cast<Kind>(k), data[0] % 3,
+                                                            data[0] % 2 == 0 ? size / 2 + 2 : data[0] % 13,
+                                                            1 + data[0] % 7, 2 + data[0] % 5));
+        }
     }
     return 0;
 }

@@ -208,6 +208,75 @@ inline std::string FirstDifference(const std::string& text, const Kind* kinds, s
     }
     return "";
 }
+
+namespace detail
+{
+template <typename T>
+std::string PiecesDifference(const std::string& text, const T& start, std::size_t skipped, std::size_t count,
+                             std::size_t pieceCharacters, std::size_t maxPieces)
+{
+    std::vector<T> wholeValues(count + 1, start);
+    std::vector<T> piecesValues(count + 1, start);
+    TextValues whole(text.data(), text.data() + text.size());
+    TextValues pieces = whole;
+    T first = start;
+    for (std::size_t i = 0; i < skipped; ++i)
+    {
+        whole >> first;
+        pieces >> first;
+    }
+    const std::size_t wholeRead = whole.Read(wholeValues.data(), count);
+    const std::size_t piecesRead = pieces.ReadInPieces(piecesValues.data(), count, pieceCharacters, maxPieces);
+    const std::string what = "in pieces of " + std::to_string(pieceCharacters) + ", at most " +
+                             std::to_string(maxPieces) + ", " + std::to_string(count) + " values after " +
+                             std::to_string(skipped) + ": ";
+    if (wholeRead != piecesRead)
+    {
+        return what + "read " + std::to_string(piecesRead) + " instead of " + std::to_string(wholeRead);
+    }
+    for (std::size_t i = 0; i <= count; ++i)
+    {
+        if (!Comparison::Same(wholeValues[i], piecesValues[i]))
+        {
+            return what + "destination " + std::to_string(i) + " differs";
+        }
+    }
+    if (static_cast<bool>(whole) != static_cast<bool>(pieces) || whole.Exhausted() != pieces.Exhausted() ||
+        whole.OutOfRange() != pieces.OutOfRange() || whole.CharactersLeft() != pieces.CharactersLeft() ||
+        whole.LastTaken().data() != pieces.LastTaken().data() || whole.LastTaken() != pieces.LastTaken())
+    {
+        return what + "the reader ends elsewhere or otherwise";
+    }
+    T nextWhole = start;
+    T nextPieces = start;
+    whole >> nextWhole;
+    pieces >> nextPieces;
+    if (!Comparison::Same(nextWhole, nextPieces) || whole.CharactersLeft() != pieces.CharactersLeft())
+    {
+        return what + "the read after them differs";
+    }
+    return "";
+}
+}
+
+// A Read of `count` numbers of the kind, after `skipped` single reads,
+// against ReadInPieces of them: the same values, count, state and place, and
+// the same read after them.
+inline std::string PiecesDifference(const std::string& text, Kind kind, std::size_t skipped, std::size_t count,
+                                    std::size_t pieceCharacters, std::size_t maxPieces)
+{
+    switch (kind)
+    {
+    case Kind::Float:
+        return detail::PiecesDifference<float>(text, -1.5f, skipped, count, pieceCharacters, maxPieces);
+    case Kind::Int:
+        return detail::PiecesDifference<int>(text, -7, skipped, count, pieceCharacters, maxPieces);
+    case Kind::Unsigned:
+        return detail::PiecesDifference<unsigned>(text, 7, skipped, count, pieceCharacters, maxPieces);
+    default:
+        return detail::PiecesDifference<unsigned short>(text, 7, skipped, count, pieceCharacters, maxPieces);
+    }
+}
 }
 
 #endif

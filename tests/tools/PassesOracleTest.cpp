@@ -43,7 +43,8 @@ class MeshMaker
 public:
     explicit MeshMaker(unsigned seed) : random(seed) {}
 
-    Mesh Make()
+    // `faces` 0: a few hundred faces at most, now and then 1,500.
+    Mesh Make(size_t faces = 0)
     {
         Mesh m;
         m.name = "random";
@@ -81,7 +82,10 @@ public:
         {
             AddInfluences(m);
         }
-        const size_t faces = Below(8) == 0 ? 1 + Below(1500) : 1 + Below(200);
+        if (faces == 0)
+        {
+            faces = Below(8) == 0 ? 1 + Below(1500) : 1 + Below(200);
+        }
         for (size_t i = 0; i < faces; ++i)
         {
             m.face.push_back(MakeFace(m));
@@ -325,6 +329,17 @@ TEST(PassesOracleTest, FastPassesGiveTheSameBitsOnRandomMeshes)
         {
             return;
         }
+    }
+}
+
+// Meshes large enough for the passes to share their triangles and vertices
+// out among threads.
+TEST(PassesOracleTest, LargeMeshesGiveTheSameBits)
+{
+    for (unsigned seed = 1; seed <= 2; ++seed)
+    {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        ExpectSamePasses(MeshMaker(seed).Make(20000));
     }
 }
 
