@@ -341,9 +341,6 @@ void AppendFace(const Face& face, const InputOffsets& offsets, const IndexLimits
     mesh.face.push_back(face);
 }
 
-// The triangles a thread makes at a time: fewer cost less than waking it.
-const std::size_t kTrianglesAtOnce = 4096;
-
 // Appends the triangles of a list of triangles only, whose every index the
 // stream holds, made in ranges on the waiting threads (each triangle needs
 // nothing of another). False, the faces as they were, when an index is
@@ -354,7 +351,7 @@ bool AppendTrianglesAtOnce(const IndexStream& stream, std::size_t triangles, con
     const std::size_t first = mesh.face.size();
     mesh.face.resize(first + triangles);
     std::atomic<bool> hold{true};
-    InRanges(triangles, kTrianglesAtOnce, [&](std::size_t begin, std::size_t end) {
+    InRanges(triangles, [&](std::size_t begin, std::size_t end) {
         for (std::size_t t = begin; t < end; ++t)
         {
             Face& face = mesh.face[first + t];

@@ -123,7 +123,8 @@ std::size_t ParallelThreads()
     // Asked of the system once: small meshes ask for every pass.
     static const std::size_t threads = [] {
         cpu_set_t set;
-        return sched_getaffinity(0, sizeof set, &set) != 0 ? 1 : static_cast<std::size_t>(std::clamp(CPU_COUNT(&set), 1, 8));
+        return sched_getaffinity(0, sizeof set, &set) != 0 ? std::size_t(1)
+                                                           : static_cast<std::size_t>(std::clamp(CPU_COUNT(&set), 1, 8));
     }();
     return threads;
 }

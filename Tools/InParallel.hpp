@@ -20,14 +20,18 @@ std::size_t ParallelThreads();
 // threads that wait for tasks. Returns when all have returned.
 void InParallel(std::size_t count, const std::function<void(std::size_t)>& task);
 
+// The fewest items of a simple loop (a triangle's or a vertex's few dozen
+// operations) that a thread takes: fewer cost less than waking it.
+constexpr std::size_t kLeastItemsInRange = 4096;
+
 // Runs body(begin, end) over ranges that together make [0, count), each of
-// at least `least` items but the last, at once: for a loop whose items need
-// nothing of each other. Fewer than twice `least` items are one range, run
-// here and now.
+// at least kLeastItemsInRange items but the last, at once: for a loop whose
+// items need nothing of each other. Fewer than twice as many items are one
+// range, run here and now.
 template <typename Body>
-void InRanges(std::size_t count, std::size_t least, const Body& body)
+void InRanges(std::size_t count, const Body& body)
 {
-    const std::size_t ranges = least > 0 ? std::min(ParallelThreads(), count / least) : 1;
+    const std::size_t ranges = std::min(ParallelThreads(), count / kLeastItemsInRange);
     if (ranges < 2)
     {
         body(std::size_t(0), count);

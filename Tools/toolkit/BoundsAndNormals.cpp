@@ -71,7 +71,7 @@ void Mesh::SolveVertexNormals()
 void Mesh::SolveFaceNormals()
 {
     fnormal.resize(indices.size());
-    InRanges(indices.size(), kTrianglesAtOnce, [this](size_t begin, size_t end) {
+    InRanges(indices.size(), [this](size_t begin, size_t end) {
         for (size_t t = begin; t < end; ++t)
         {
             const VertexInd& i = indices[t];

@@ -9,14 +9,9 @@
 // flips the sign of a NaN that a transform made, so only one NaN makes the
 // bits the formula's own.
 
-#include <cstddef>
 #include <limits>
 
 #include "Vec3.hpp"
-
-// The triangles or vertices a pass hands to a thread at a time: fewer cost
-// less than waking it.
-constexpr std::size_t kTrianglesAtOnce = 4096;
 
 // The default NaN's bits are 0xFFC00000: sign set, quiet, no payload.
 constexpr float kDefaultNaN = -std::numeric_limits<float>::quiet_NaN();

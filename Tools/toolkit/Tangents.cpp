@@ -34,7 +34,7 @@ void Mesh::SolveFaceTangents()
     tangents.resize(indices.size());
     bitangents.resize(indices.size());
     std::atomic<bool> degenerateFound{false};
-    InRanges(indices.size(), kTrianglesAtOnce, [this, &degenerateFound](size_t begin, size_t end) {
+    InRanges(indices.size(), [this, &degenerateFound](size_t begin, size_t end) {
         for (size_t t = begin; t < end; ++t)
         {
             const Vertex& v1 = interleavedVertices[indices[t].a];
@@ -89,7 +89,7 @@ void Mesh::SolveVertexTangents()
             vbitangents[v] += bitangent;
         });
     }
-    InRanges(interleavedVertices.size(), kTrianglesAtOnce, [this, &tangentSums](size_t begin, size_t end) {
+    InRanges(interleavedVertices.size(), [this, &tangentSums](size_t begin, size_t end) {
         for (size_t v = begin; v < end; ++v)
         {
             Vertex& vertex = interleavedVertices[v];
