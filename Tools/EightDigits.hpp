@@ -46,4 +46,20 @@ inline uint64_t DigitsNumber(uint64_t values, unsigned count)
             ((x >> 16) & 0x000000FF000000FF) * (1 + (10000ULL << 32))) >> 32;
 }
 
+// A number's leading digits from one eight-byte read at p: how many there
+// are (8 when the read held no other character) and the number they make
+// (0 for none or for eight, which a read of more digits takes).
+struct LeadingDigits
+{
+    unsigned count;
+    uint64_t number;
+};
+
+inline LeadingDigits ReadLeadingDigits(const char* p)
+{
+    const uint64_t values = DigitValues(p);
+    const unsigned count = BeforeFirstFlag(NonDigitFlags(values));
+    return {count, count == 0 || count == 8 ? 0 : DigitsNumber(values, count)};
+}
+
 #endif

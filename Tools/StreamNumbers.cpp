@@ -85,15 +85,14 @@ inline Taken TakeInteger(const char* at, const char* end, Integer& value)
     // at once. Otherwise up to 19 digits accumulate exactly; beyond them the
     // magnitude is held one above the limit, which every limit here leaves
     // far below 2^64.
-    const uint64_t values = end - digits >= 8 ? DigitValues(digits) : ~uint64_t(0);
-    const unsigned leading = BeforeFirstFlag(NonDigitFlags(values));
+    const LeadingDigits quick = end - digits >= 8 ? ReadLeadingDigits(digits) : LeadingDigits{0, 0};
     const unsigned long long limit = std::is_signed<Integer>::value && negative
                                          ? static_cast<unsigned long long>(-(Limits::min() + 1)) + 1
                                          : static_cast<unsigned long long>(Limits::max());
-    if (leading != 0 && leading < 8)
+    if (quick.count != 0 && quick.count < 8)
     {
-        magnitude = DigitsNumber(values, leading);
-        p += leading;
+        magnitude = quick.number;
+        p += quick.count;
     }
     else
     {
@@ -130,21 +129,6 @@ inline Taken TakeInteger(const char* at, const char* end, Integer& value)
 
 // Float's powers of ten that it holds exactly.
 constexpr float kExactPowersOfTen[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f};
-
-// A number's leading digits from one eight-byte read at p: how many there
-// are (8 when the read held no other character) and the number they make.
-struct LeadingDigits
-{
-    unsigned count;
-    uint64_t number;
-};
-
-inline LeadingDigits ReadLeadingDigits(const char* p)
-{
-    const uint64_t values = DigitValues(p);
-    const unsigned count = BeforeFirstFlag(NonDigitFlags(values));
-    return {count, count == 0 || count == 8 ? 0 : DigitsNumber(values, count)};
-}
 
 // Most floats of a document are written plainly and short: a sign or none,
 // up to seven digits, a point and up to seven more, no exponent. Their
